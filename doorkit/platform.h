@@ -1,0 +1,40 @@
+// The door's one seam to the operating system: the caller's line (read a key,
+// ask whether a key waits, write bytes) and the time of day. The POSIX
+// implementation serves real sessions; tests install a scripted one.
+#pragma once
+
+#include <string_view>
+
+struct TimeOfDay {
+  int Hours = 0;
+  int Minutes = 0;
+  int Seconds = 0;
+  int Hundredths = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Waits for the next byte from the caller. False when the caller's line
+  // is gone (end of input, a read failure, a hangup signal); never blocks
+  // once that has happened.
+  virtual bool ReadByte(unsigned char& key) = 0;
+
+  // True when a byte can be read without waiting, or when the line is gone
+  // (a read then returns at once). Never waits, never consumes.
+  virtual bool ByteWaiting() = 0;
+
+  // Sends bytes to the caller. False when the caller's line is gone.
+  virtual bool WriteBytes(std::string_view bytes) = 0;
+
+  // Pushes out anything held back; called before the program ends.
+  virtual void Flush() = 0;
+
+  virtual TimeOfDay Now() = 0;
+};
+
+// The platform the door kit talks through. Until one is installed, the
+// POSIX platform on standard input and output is used.
+Platform& CurrentPlatform();
+void InstallPlatform(Platform* platform);

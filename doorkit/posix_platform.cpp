@@ -1,0 +1,191 @@
+#include "doorkit/posix_platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kInput = STDIN_FILENO;
+constexpr int kOutput = STDOUT_FILENO;
+
+// Terminal state saved when the session put standard input in raw mode.
+bool terminal_saved = false;
+struct termios saved_terminal;
+
+// Set by SIGHUP and SIGTERM; the self-pipe wakes a reader waiting in poll().
+volatile sig_atomic_t hangup_signalled = 0;
+int wake_pipe[2] = {-1, -1};
+
+void RestoreTerminalState() {
+  if (terminal_saved) {
+    ::tcsetattr(kInput, TCSADRAIN, &saved_terminal);
+    terminal_saved = false;
+  }
+}
+
+void OnHangupSignal(int) {
+  const int saved_errno = errno;
+  hangup_signalled = 1;
+  if (wake_pipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(wake_pipe[1], &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+// A signal that ends the program: put the terminal back, then die of it.
+void OnFatalSignal(int sig) {
+  RestoreTerminalState();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void AtExit() { PosixPlatform::Instance().Flush(); RestoreTerminalState(); }
+
+void EnterRawMode() {
+  if (!::isatty(kInput) || ::tcgetattr(kInput, &saved_terminal) != 0) return;
+  struct termios raw = saved_terminal;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                         ICRNL | IXON | IXOFF | IXANY);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(kInput, TCSADRAIN, &raw) == 0) terminal_saved = true;
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnHangupSignal;
+  ::sigaction(SIGHUP, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+
+  action.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &action, nullptr);
+
+  action.sa_handler = OnFatalSignal;
+  for (int sig : {SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+bool IsPlainFile(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+PosixPlatform& PosixPlatform::Instance() {
+  static PosixPlatform* instance = new PosixPlatform();  // lives until exit
+  return *instance;
+}
+
+PosixPlatform::PosixPlatform() {
+  if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+  buffer_output_ = IsPlainFile(kOutput);
+  EnterRawMode();
+  InstallSignalHandlers();
+  std::atexit(AtExit);
+}
+
+void PosixPlatform::RestoreTerminal() { RestoreTerminalState(); }
+
+bool PosixPlatform::LineGone() {
+  if (hangup_signalled) line_gone_ = true;
+  return line_gone_;
+}
+
+bool PosixPlatform::ReadByte(unsigned char& key) {
+  Flush();
+  while (!LineGone()) {
+    struct pollfd fds[2] = {{kInput, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    const int ready = ::poll(fds, wake_pipe[0] >= 0 ? 2 : 1, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      line_gone_ = true;
+      break;
+    }
+    if (fds[0].revents == 0) continue;  // only the wake pipe: the loop test sees the signal
+    const ssize_t n = ::read(kInput, &key, 1);
+    if (n == 1) return true;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    line_gone_ = true;  // end of input or a failed read: the caller is gone
+  }
+  return false;
+}
+
+bool PosixPlatform::ByteWaiting() {
+  if (LineGone()) return true;
+  struct pollfd fd = {kInput, POLLIN, 0};
+  return ::poll(&fd, 1, 0) > 0 && fd.revents != 0;
+}
+
+bool PosixPlatform::WriteNow(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(kOutput, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      struct pollfd fd = {kOutput, POLLOUT, 0};
+      ::poll(&fd, 1, 1000);
+      if (LineGone()) return false;
+      continue;
+    }
+    if (n < 0 && (errno == EIO || errno == EPIPE || errno == ECONNRESET || errno == ENXIO)) {
+      line_gone_ = true;
+      return false;
+    }
+    // Standard output failing for another reason (a full disk, say) is a
+    // write error like any other.
+    pending_.clear();
+    line_gone_ = true;
+    RestoreTerminalState();
+    std::_Exit(101);
+  }
+  return true;
+}
+
+bool PosixPlatform::WriteBytes(std::string_view bytes) {
+  if (LineGone()) return false;
+  if (buffer_output_) {
+    pending_.append(bytes);
+    if (pending_.size() >= 4096) Flush();
+    return !line_gone_;
+  }
+  return WriteNow(bytes);
+}
+
+void PosixPlatform::Flush() {
+  if (pending_.empty()) return;
+  std::string out;
+  out.swap(pending_);
+  if (!LineGone()) WriteNow(out);
+}
+
+TimeOfDay PosixPlatform::Now() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm local;
+  ::localtime_r(&ts.tv_sec, &local);
+  TimeOfDay t;
+  t.Hours = local.tm_hour;
+  t.Minutes = local.tm_min;
+  t.Seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
+  t.Hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+  return t;
+}

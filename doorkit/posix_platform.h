@@ -1,0 +1,42 @@
+// The door's platform on a POSIX system: the caller's line is standard
+// input and output, which may be a terminal, a pseudo-terminal, a pipe, a
+// socket or a plain file.
+//
+// - A terminal on standard input is put in raw mode for the session (no
+//   echo, no line editing, no signal keys, no flow control, no output
+//   processing) and restored on every way out: the normal end, a run-time
+//   error report, a fatal signal.
+// - Output goes out at once, except to a plain file, where it is gathered
+//   and written before every wait for a key and at the end.
+// - The caller hanging up (end of input, a failed read, EIO or EPIPE on a
+//   write, SIGHUP or SIGTERM) makes the line "gone": reads return at once,
+//   writes are dropped. Waiting for a key uses poll() and takes no CPU.
+#pragma once
+
+#include <string>
+
+#include "doorkit/platform.h"
+
+class PosixPlatform final : public Platform {
+ public:
+  // The one instance for this process, set up on first use.
+  static PosixPlatform& Instance();
+
+  bool ReadByte(unsigned char& key) override;
+  bool ByteWaiting() override;
+  bool WriteBytes(std::string_view bytes) override;
+  void Flush() override;
+  TimeOfDay Now() override;
+
+  // Puts the terminal back as it was found (idempotent).
+  void RestoreTerminal();
+
+ private:
+  PosixPlatform();
+  bool LineGone();
+  bool WriteNow(std::string_view bytes);
+
+  bool line_gone_ = false;
+  bool buffer_output_ = false;
+  std::string pending_;
+};

@@ -1,0 +1,43 @@
+// The run-time error report. Every file operation that the system does not
+// check for itself goes through the helpers here: a failure ends the
+// program at once with one line on standard output naming the error and
+// its number, and the number as the exit status. Nothing else is cleaned
+// up beyond restoring the terminal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+enum RunErrorCode : int {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kDiskReadError = 100,
+  kDiskWriteError = 101,
+  kFileNotOpen = 103,
+  kInvalidNumericFormat = 106,
+};
+
+// The text of an error number, e.g. "file not found" for 2.
+const char* RunErrorText(int code);
+
+// Writes "Runtime error N: text" and CR LF to standard output and ends the
+// program with exit status N.
+[[noreturn]] void RunError(int code);
+
+// The error number for a failed open of `path` with the given errno.
+int OpenErrorCode(int err, const std::string& path);
+
+// Checked file operations on plain descriptors. Each returns only on
+// success.
+int CheckedOpen(const std::string& path, int flags, mode_t mode = 0644);
+void CheckedReadExact(int fd, void* buffer, std::size_t count);  // short read: 100
+std::size_t CheckedReadSome(int fd, void* buffer, std::size_t count);  // 0 at the end
+void CheckedWriteAll(int fd, const void* buffer, std::size_t count);
+void CheckedSeek(int fd, off_t offset);
+off_t CheckedFileSize(int fd);
+void CheckedTruncate(int fd, off_t length);
+void CheckedClose(int fd);

@@ -1,0 +1,20 @@
+// Showing a text file to the caller: every line word-wrapped to the
+// caller's screen width, ^C control codes dropped, and the caller able to
+// stop (space, Ctrl-C, Ctrl-K, Ctrl-N, Ctrl-X) or pause (Ctrl-S, P) the
+// display while it runs.
+//
+// A screen width below 2 leaves no room to wrap into; such a width is taken
+// as 80.
+#pragma once
+
+#include <string_view>
+
+void ShowTextFile(std::string_view file_name);
+
+// The steps of the display, exposed for the tests.
+void ShowFileLine(std::string line);
+void ShowPiece(std::string_view piece);
+void CheckDisplayKeys();
+
+// Set by a stop key; belongs to one ShowTextFile call.
+extern bool DisplayStopped;

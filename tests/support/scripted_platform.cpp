@@ -1,0 +1,96 @@
+#include "tests/support/scripted_platform.h"
+
+#include <algorithm>
+#include <cmath>
+
+ScriptedPlatform& ScriptedPlatform::Keys(std::string_view keys) {
+  for (char c : keys) {
+    Item item{Kind::kKey};
+    item.key = static_cast<unsigned char>(c);
+    items_.push_back(item);
+  }
+  return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::At(double seconds) {
+  Item item{Kind::kClock};
+  item.seconds = seconds;
+  items_.push_back(item);
+  return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::AfterOutput(std::size_t bytes) {
+  Item item{Kind::kGate};
+  item.bytes = bytes;
+  items_.push_back(item);
+  return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::Hangup() {
+  items_.push_back(Item{Kind::kHangup});
+  return *this;
+}
+
+ScriptedPlatform& ScriptedPlatform::FailWritesAfter(std::size_t bytes) {
+  fail_writes_after_ = bytes;
+  return *this;
+}
+
+void ScriptedPlatform::Advance(bool passing_gates) {
+  while (!items_.empty()) {
+    const Item& item = items_.front();
+    if (item.kind == Kind::kClock) {
+      clock_ = item.seconds;
+    } else if (item.kind == Kind::kGate) {
+      if (!passing_gates && output_.size() < item.bytes) return;
+    } else {
+      return;
+    }
+    items_.pop_front();
+  }
+}
+
+bool ScriptedPlatform::ReadByte(unsigned char& key) {
+  if (!gone_) {
+    // A read waits: the caller types the next key whenever it is due.
+    Advance(true);
+    if (!items_.empty() && items_.front().kind == Kind::kKey) {
+      key = items_.front().key;
+      items_.pop_front();
+      return true;
+    }
+    gone_ = true;  // hangup item or the end of the script
+  }
+  ++reads_after_gone_;
+  return false;
+}
+
+bool ScriptedPlatform::ByteWaiting() {
+  if (gone_) return true;
+  Advance(false);
+  if (items_.empty()) return true;  // the line ends: a read returns at once
+  const Item& next = items_.front();
+  if (next.kind == Kind::kGate) return false;
+  return true;
+}
+
+bool ScriptedPlatform::WriteBytes(std::string_view bytes) {
+  if (output_.size() + bytes.size() > fail_writes_after_) {
+    output_.append(bytes.substr(0, fail_writes_after_ - std::min(fail_writes_after_, output_.size())));
+    gone_ = true;
+    return false;
+  }
+  output_.append(bytes);
+  return true;
+}
+
+TimeOfDay ScriptedPlatform::Now() {
+  long hundredths = std::lround(clock_ * 100.0);
+  TimeOfDay t;
+  t.Hundredths = static_cast<int>(hundredths % 100);
+  long seconds = hundredths / 100;
+  t.Seconds = static_cast<int>(seconds % 60);
+  t.Minutes = static_cast<int>((seconds / 60) % 60);
+  t.Hours = static_cast<int>((seconds / 3600) % 24);
+  return t;
+}

@@ -1,0 +1,63 @@
+// A scripted caller for tests: keys to deliver, with clock readings between
+// them, and a record of every byte the door sent. When the script runs
+// out, the caller has hung up.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "doorkit/platform.h"
+
+class ScriptedPlatform final : public Platform {
+ public:
+  ScriptedPlatform() { SetClock(12 * 3600.0); }
+
+  // Keys typed by the caller, delivered in order.
+  ScriptedPlatform& Keys(std::string_view keys);
+  // The clock reads `seconds` since midnight from this point of the script.
+  ScriptedPlatform& At(double seconds);
+  // The following keys arrive only once the door has sent `bytes` bytes in
+  // all: until then no key is waiting.
+  ScriptedPlatform& AfterOutput(std::size_t bytes);
+  // The caller hangs up here; later keys are never delivered.
+  ScriptedPlatform& Hangup();
+  // Writes fail (the line is gone) once `bytes` bytes in all have been sent.
+  ScriptedPlatform& FailWritesAfter(std::size_t bytes);
+
+  // Everything the door sent, in order.
+  const std::string& Output() const { return output_; }
+  void ClearOutput() { output_.clear(); }
+  // Reads asked for after the line was gone: a door that winds down asks
+  // for only a handful.
+  std::size_t ReadsAfterGone() const { return reads_after_gone_; }
+  bool ScriptUsedUp() const { return items_.empty(); }
+  double Clock() const { return clock_; }
+
+  bool ReadByte(unsigned char& key) override;
+  bool ByteWaiting() override;
+  bool WriteBytes(std::string_view bytes) override;
+  void Flush() override {}
+  TimeOfDay Now() override;
+
+ private:
+  enum class Kind { kKey, kClock, kGate, kHangup };
+  struct Item {
+    Kind kind;
+    unsigned char key = 0;
+    double seconds = 0;
+    std::size_t bytes = 0;
+  };
+
+  void SetClock(double seconds) { clock_ = seconds; }
+  // Applies clock and gate items up to the next key or hangup.
+  void Advance(bool passing_gates);
+
+  std::deque<Item> items_;
+  std::string output_;
+  double clock_ = 0;
+  bool gone_ = false;
+  std::size_t reads_after_gone_ = 0;
+  std::size_t fail_writes_after_ = std::string::npos;
+};
