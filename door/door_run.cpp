@@ -1,0 +1,109 @@
+#include "door/door_run.h"
+
+#include "door/main_menu.h"
+#include "doorkit/door_session.h"
+#include "doorkit/keyboard_input.h"
+#include "mail/mailbox.h"
+#include "members/door_state.h"
+#include "members/member_file.h"
+#include "members/personal_info_form.h"
+
+namespace {
+
+// Reads the members in order into CallerRecord until one carries the
+// caller's name exactly; its number, or 0.
+std::int16_t LookUpCaller() {
+  std::int16_t found = 0;
+  MemberFile file;
+  file.Seek(1);
+  const long count = file.RecordCount();
+  for (long i = 1; i < count; ++i) {
+    file.Read(CallerRecord);
+    if (CallerRecord.Name.View() == DoorSession.DoorInfo.UserName.View()) {
+      WriteLine("FOUND!");
+      NewLine();
+      found = static_cast<std::int16_t>(i);
+      break;
+    }
+  }
+  file.Close();
+  return found;
+}
+
+void CleanAnswers() {
+  for (int i = 1; i <= kAnswerCount; ++i) {
+    if (CallerRecord.Answer(i) < 1 || CallerRecord.Answer(i) > 4) CallerRecord.Answer(i) = 0;
+  }
+}
+
+void SaveCaller() {
+  NewLine();
+  WriteLine("Saving!");
+  MemberFile file;
+  file.Seek(CallerRecordNo);
+  file.Write(CallerRecord);
+  file.Close();
+  ClearMailbox(CallerRecordNo);
+}
+
+}  // namespace
+
+void RegisterNewClient() {
+  for (int i = 1; i <= kAnswerCount; ++i) CallerRecord.Answer(i) = 0;
+  CallerRecord.Reserved = 0;
+  CallerRecord.Name.Assign(DoorSession.DoorInfo.UserName.View());
+  CallerRecord.Gender = DoorSession.DoorInfo.UserGender;
+
+  MemberFile file;
+  const long count = file.RecordCount();
+  file.Close();
+  // One more member would need a record number beyond 16 bits.
+  if (count >= kMaxRecords) {
+    NewLine();
+    WriteLine("Sorry, the member list is full: no new members can join.");
+    NewLine();
+    CallerRecordNo = 0;
+    return;
+  }
+  CallerRecordNo = static_cast<std::int16_t>(count);
+  ClearMailbox(CallerRecordNo);
+
+  NewLine();
+  NewLine();
+  WriteLine("Welcome, new client!!!");
+  NewLine();
+  PersonalInfoForm();
+  WriteLine("Don't forget to fill out the questionnaire!");
+  NewLine();
+  WriteLine("Press [ENTER] to continue...");
+  ReadLine(InputLine, 1, true);
+}
+
+int RunDoor(const std::vector<std::string>& args) {
+  ResetDoorState();
+  OpenDoorSession(args);
+  QuitRequested = false;
+  DoorSession.AnsiEnabled = false;
+
+  NewLine();
+  NewLine();
+  WriteLine("Welcome to the Pairloom v1.50!!!");
+  WriteLine("Written by the Pairloom team; release of 10/30/91.");
+  NewLine();
+
+  DoorSession.DoorInfo.UserGender = UpperKey(DoorSession.DoorInfo.UserGender);
+
+  NewLine();
+  WriteLine("Searching for your account...");
+  CallerRecordNo = LookUpCaller();
+  if (CallerRecordNo == 0) RegisterNewClient();
+
+  ShowNewMail();
+  CleanAnswers();
+  MainMenu();
+
+  // The record is saved however the session ended, unless the caller has
+  // no record number (an empty member file, or a full one).
+  if (CallerRecordNo > 0) SaveCaller();
+  return 0;
+}

@@ -1,0 +1,13 @@
+// One run of the door, from greeting to goodbye.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The whole run; `args` are the command-line arguments after the program
+// name. Returns the exit code.
+int RunDoor(const std::vector<std::string>& args);
+
+// Builds the caller's record and number for a caller the lookup did not
+// find.
+void RegisterNewClient();

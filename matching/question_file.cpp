@@ -1,0 +1,1 @@
+#include "matching/question_record.h"

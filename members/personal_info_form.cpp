@@ -1,0 +1,39 @@
+#include "members/personal_info_form.h"
+
+#include <cstdint>
+
+#include "doorkit/door_session.h"
+#include "doorkit/keyboard_input.h"
+#include "members/door_state.h"
+
+namespace {
+
+// Asks one question and stores the typed text, cut to the field's
+// capacity.
+template <typename Field>
+void Ask(const char* prompt, std::int16_t max_length, Field& field) {
+  WriteLine(prompt);
+  WriteText(">");
+  ReadLine(InputLine, max_length, false);
+  NewLine();
+  NewLine();
+  field.Assign(InputLine.View());
+}
+
+}  // namespace
+
+void PersonalInfoForm() {
+  NewLine();
+  WriteLine("Time for some info...");
+  NewLine();
+  NewLine();
+  PersonRecord& r = CallerRecord;
+  Ask("What is your phone number? (or press enter to not give it out)", 40, r.Phone);
+  Ask("What is your weight?       (or press enter to not give it out)", 10, r.Weight);
+  Ask("What is your height?       (or press enter to not give it out)", 10, r.Height);
+  Ask("What is your hair color?   (or press enter to not give it out)", 10, r.HairColor);
+  Ask("What is your eye color?    (or press enter to not give it out)", 10, r.EyeColor);
+  Ask("What is your skin color?   (or press enter to not give it out)", 40, r.SkinColor);
+  Ask("What is your age/birthdate?(or press enter to not give it out)", 40, r.Age);
+  Ask("Please enter a one line description of yourself...", 79, r.Description);
+}

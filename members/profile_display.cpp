@@ -1,0 +1,56 @@
+#include "members/profile_display.h"
+
+#include <string>
+
+#include "doorkit/door_session.h"
+#include "doorkit/keyboard_input.h"
+#include "mail/message_composer.h"
+#include "members/compatibility.h"
+#include "members/door_state.h"
+#include "members/member_file.h"
+
+namespace {
+
+void ShowField(const char* label, std::string_view value) {
+  std::string line(label);
+  line += value;
+  WriteLine(line);
+}
+
+}  // namespace
+
+void ShowProfile(std::int16_t record_no, bool offer_mail) {
+  if (record_no == CallerRecordNo) {
+    ViewRecord = CallerRecord;  // this session's changes show at once
+  } else {
+    MemberFile file;
+    if (record_no <= 0 || record_no >= file.RecordCount()) {
+      file.Close();
+      return;
+    }
+    file.Seek(record_no);
+    file.Read(ViewRecord);
+    file.Close();
+  }
+  NewLine();
+  NewLine();
+  const std::int16_t total = DifferenceTotal(CallerRecord, ViewRecord);
+  WriteLine("Selection " + IntToText(record_no) + ":");
+  ShowField("  Name:         ", ViewRecord.Name.View());
+  ShowField("  Phone number: ", ViewRecord.Phone.View());
+  ShowField("  Age:          ", ViewRecord.Age.View());
+  ShowField("  Hair color:   ", ViewRecord.HairColor.View());
+  ShowField("  Eye color:    ", ViewRecord.EyeColor.View());
+  ShowField("  Skin color:   ", ViewRecord.SkinColor.View());
+  ShowField("  Height:       ", ViewRecord.Height.View());
+  ShowField("  Weight:       ", ViewRecord.Weight.View());
+  ShowField("  Gender:       ", std::string_view(&ViewRecord.Gender, 1));
+  ShowField("  Score:        ", IntToText(ScorePercent(total)) + "%");
+  NewLine();
+  WriteLine("Description:");
+  WriteLine(ViewRecord.Description.View());
+  NewLine();
+  if (!offer_mail) return;
+  WriteText("Would you like to send \"" + ViewRecord.Name.Text() + "\" a message? (y/n):");
+  if (AskYesNo()) ComposeMessage(record_no);
+}
