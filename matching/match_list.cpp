@@ -1,0 +1,185 @@
+#include "matching/match_list.h"
+
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <cstring>
+#include <utility>
+
+#include "doorkit/door_session.h"
+#include "doorkit/keyboard_input.h"
+#include "doorkit/runtime_error.h"
+#include "matching/question_record.h"
+#include "members/compatibility.h"
+#include "members/door_state.h"
+#include "members/member_file.h"
+#include "members/profile_display.h"
+
+namespace {
+
+constexpr int kTableSlots = 13;
+constexpr int kListedSlots = 12;
+constexpr std::int32_t kNoMember = 100000;
+constexpr std::int32_t kListedBelow = 9999;
+constexpr std::size_t kMaxPadded = 80;
+
+// Slots 1 to 13; index 0 is unused.
+using MatchTable = MatchEntry[kTableSlots + 1];
+
+// Reads the member file from record 1 on, one record after another, into
+// ViewRecord. The file is opened the way every member-file access opens it
+// (existing, for reading and writing) and is read once, front to back;
+// a fixed read-ahead of whole records saves one system call per record
+// without holding more than that block, whatever the number of members.
+class MemberScan {
+ public:
+  MemberScan() : fd_(CheckedOpen(kMemberFileName, O_RDWR)) {
+    CheckedSeek(fd_, static_cast<off_t>(kPersonRecordSize));
+    const long count = static_cast<long>(CheckedFileSize(fd_) / static_cast<off_t>(kPersonRecordSize));
+    remaining_ = count > 1 ? count - 1 : 0;
+  }
+  MemberScan(const MemberScan&) = delete;
+  MemberScan& operator=(const MemberScan&) = delete;
+
+  // Members in the file: the record count less the header.
+  long Members() const { return remaining_ + buffered_; }
+
+  // The next record into `record`. Reading past the last whole record is a
+  // read error, as for every member-file read.
+  void Read(PersonRecord& record) {
+    if (next_ == buffered_) Fill();
+    std::memcpy(&record, block_ + next_ * kPersonRecordSize, kPersonRecordSize);
+    ++next_;
+  }
+
+  void Close() { CheckedClose(fd_); }
+
+ private:
+  static constexpr long kBlockRecords = 16;
+
+  void Fill() {
+    const long n = remaining_ < kBlockRecords ? remaining_ : kBlockRecords;
+    if (n == 0) RunError(kDiskReadError);
+    CheckedReadExact(fd_, block_, static_cast<std::size_t>(n) * kPersonRecordSize);
+    remaining_ -= n;
+    buffered_ = n;
+    next_ = 0;
+  }
+
+  int fd_;
+  long remaining_ = 0;  // whole records not yet read from the file
+  long buffered_ = 0;   // records in the block
+  long next_ = 0;       // the next record of the block to hand out
+  char block_[kBlockRecords * kPersonRecordSize];
+};
+
+// Exchange sort over slots 1 to 13: for every a, for every b from a on, the
+// entries swap when slot a's total is strictly greater. Equal totals never
+// swap, so ties end in the order the exchanges leave them.
+void SortTable(MatchTable& table) {
+  for (int a = 1; a <= kTableSlots; ++a) {
+    for (int b = a; b <= kTableSlots; ++b) {
+      if (table[a].Total > table[b].Total) std::swap(table[a], table[b]);
+    }
+  }
+}
+
+void ScoreMembers(char gender, MatchTable& table) {
+  for (int i = 1; i <= kTableSlots; ++i) table[i].Total = kNoMember;
+
+  MemberScan file;
+  const long last = file.Members();
+  NewLine();
+  NewLine();
+  WriteLine("Scoring, please wait...");
+  for (long r = 1; r <= last; ++r) {
+    file.Read(ViewRecord);
+    if (UpperKey(ViewRecord.Gender) == gender && r != CallerRecordNo) {
+      MatchEntry& slot = table[kTableSlots];
+      slot.Total = DifferenceTotal(CallerRecord, ViewRecord);
+      slot.RecordNo = static_cast<std::int32_t>(r);
+      slot.MemberName.Assign(ViewRecord.Name.View());
+      SortTable(table);
+    }
+    WriteText(".");
+  }
+  file.Close();
+}
+
+bool Listed(const MatchEntry& entry) { return entry.Total < kListedBelow; }
+
+void ShowList(const MatchTable& table) {
+  NewLine();
+  NewLine();
+  WriteLine("Here is the list of compatable people found:");
+  WriteLine("0- None");
+  for (int i = 1; i <= kListedSlots; ++i) {
+    if (!Listed(table[i])) continue;
+    std::string line = i < 10 ? " " : "";
+    line += IntToText(i);
+    line += "- ";
+    line += PadRight(table[i].MemberName.View(), 40);
+    line += PadLeft(IntToText(ScorePercent(table[i].Total)), 12);
+    line += "%";
+    WriteLine(line);
+  }
+  NewLine();
+  WriteLine("Enter the number of the person to view, or \"0\" to exit.");
+}
+
+std::string Padded(std::string_view text, std::int16_t width, bool left) {
+  std::string result(text);
+  if (width > 0 && static_cast<std::size_t>(width) > result.size()) {
+    const std::size_t room = kMaxPadded > result.size() ? kMaxPadded - result.size() : 0;
+    std::size_t fill = static_cast<std::size_t>(width) - result.size();
+    if (fill > room) fill = room;  // only the first 80 characters are kept
+    result.insert(left ? std::size_t{0} : result.size(), fill, ' ');
+  }
+  if (result.size() > kMaxPadded) result.resize(kMaxPadded);
+  return result;
+}
+
+}  // namespace
+
+std::int16_t CountUnanswered() {
+  std::int16_t n = 0;
+  for (int q = 1; q <= MaxQuestion; ++q) {
+    if (CallerRecord.Answer(q) == 0) ++n;
+  }
+  return n;
+}
+
+void ViewCompatible(char gender) {
+  const std::int16_t n = CountUnanswered();
+  if (n == 0) {
+    ShowMatches(gender);
+    return;
+  }
+  NewLine();
+  WriteLine("You have not answered " + IntToText(n) + " questions in the questionnaire.");
+  WriteText("Do you want to proceed anyway? ");
+  if (AskYesNo()) ShowMatches(gender);
+}
+
+void ShowMatches(char gender) {
+  MatchTable table;
+  ScoreMembers(gender, table);
+
+  CountedString<80> choice;
+  for (;;) {
+    ShowList(table);
+    ReadLine(choice, 2, true);
+    if (DoorSession.Aborted || choice.View() == "0") break;
+    const std::int16_t n = TextToInt(choice.View());
+    if (n >= 1 && n <= kListedSlots && Listed(table[n])) {
+      ShowProfile(static_cast<std::int16_t>(table[n].RecordNo), true);
+    }
+    if (DoorSession.Aborted) break;
+  }
+  NewLine();
+  NewLine();
+}
+
+std::string PadLeft(std::string_view text, std::int16_t width) { return Padded(text, width, true); }
+
+std::string PadRight(std::string_view text, std::int16_t width) { return Padded(text, width, false); }

@@ -1,1 +1,0 @@
-#include "matching/question_record.h"
