@@ -17,7 +17,8 @@ std::int16_t LookUpCaller() {
   MemberFile file;
   file.Seek(1);
   const long count = file.RecordCount();
-  for (long i = 1; i < count; ++i) {
+  // Records past the last 16-bit record number cannot belong to anyone.
+  for (long i = 1; i < count && i < kMaxRecords; ++i) {
     file.Read(CallerRecord);
     if (CallerRecord.Name.View() == DoorSession.DoorInfo.UserName.View()) {
       WriteLine("FOUND!");
@@ -57,12 +58,20 @@ void RegisterNewClient() {
   MemberFile file;
   const long count = file.RecordCount();
   file.Close();
-  // One more member would need a record number beyond 16 bits.
+  // A full member file: one more record would make a record count beyond
+  // 16 bits. Nobody is registered, no record number is taken, no mailbox is
+  // touched, and the caller is told so. The record in memory is cleared of
+  // whatever the lookup last read, so no other member's data shows as the
+  // caller's own.
   if (count >= kMaxRecords) {
+    CallerRecord = PersonRecord{};
+    CallerRecord.Name.Assign(DoorSession.DoorInfo.UserName.View());
+    CallerRecord.Gender = DoorSession.DoorInfo.UserGender;
+    CallerRecordNo = 0;
     NewLine();
     WriteLine("Sorry, the member list is full: no new members can join.");
+    WriteLine("You may look around, but nothing of this visit will be kept.");
     NewLine();
-    CallerRecordNo = 0;
     return;
   }
   CallerRecordNo = static_cast<std::int16_t>(count);
