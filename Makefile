@@ -13,5 +13,26 @@ build:
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# A local session of the door in this terminal, against a demo board folder
+# $(BUILD)/demo made on first use: an initialized member file, a parameter
+# file for a local caller (named $USER, or Sysop) and, when the
+# questionnaire compiler and the sample questions exist, a question file.
+# Remove $(BUILD)/demo to start over with no members.
+DEMO_BUILD := $(abspath $(BUILD))
+DEMO := $(DEMO_BUILD)/demo
+
+demo: build
+	@mkdir -p "$(DEMO)"
+	@if [ ! -f "$(DEMO)/people.dat" ]; then cd "$(DEMO)" && "$(DEMO_BUILD)/pairinit"; fi
+	@if [ ! -f "$(DEMO)/door.sys" ]; then \
+	  printf '%s\r\n' 0 "$${USER:-Sysop}" LOCAL DEMO 100 M 0 "$$(date +%m/%d/%y)" 80 24 0 \
+	    0 0 0 0 3600 ./ '' pairloom.log > "$(DEMO)/door.sys"; \
+	fi
+	@if [ -x "$(DEMO_BUILD)/pairquery" ] && [ -f query/sample_questions.txt ] && \
+	    { [ ! -f "$(DEMO)/query.dat" ] || [ query/sample_questions.txt -nt "$(DEMO)/query.dat" ]; }; then \
+	  "$(DEMO_BUILD)/pairquery" compile query/sample_questions.txt "$(DEMO)/query.dat"; \
+	fi
+	@cd "$(DEMO)" && "$(DEMO_BUILD)/pairloom" door.sys
+
 clean:
 	rm -rf $(BUILD)
