@@ -3,7 +3,10 @@
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "doorkit/time_limits.h"
+#include "mail/client_viewer.h"
 #include "mail/mailbox.h"
+#include "matching/match_list.h"
+#include "matching/questionnaire.h"
 #include "members/door_state.h"
 #include "members/personal_info_form.h"
 #include "members/profile_display.h"
@@ -40,10 +43,12 @@ void MainMenu() {
     ReadHotkey(MenuChoice, kMenuKeys);
 
     if (Chose(MenuChoice, '0', 'Q')) QuitRequested = true;
-    // 1/A, 2/F, 3/M and 6/U: the questionnaire, the match lists and the
-    // Client-Viewer.
+    if (Chose(MenuChoice, '1', 'A')) Questionnaire();
+    if (Chose(MenuChoice, '2', 'F')) ViewCompatible('F');
+    if (Chose(MenuChoice, '3', 'M')) ViewCompatible('M');
     if (Chose(MenuChoice, '4', 'R')) PersonalInfoForm();
     if (Chose(MenuChoice, '5', 'V')) ShowProfile(CallerRecordNo, true);
+    if (Chose(MenuChoice, '6', 'U')) ClientViewer();
     if (Chose(MenuChoice, '7', 'E')) ShowNewMail();
 
     if (DoorSession.Aborted || QuitRequested) return;
