@@ -34,5 +34,16 @@ demo: build
 	fi
 	@cd "$(DEMO)" && "$(DEMO_BUILD)/pairloom" door.sys
 
+# The scoring pass of the match list against a plain read of a member file
+# of 32,766 members, and the door's peak memory over a whole session with
+# 10 and with 32,766 members, from an optimised build of its own.
+BENCH_BUILD ?= build-bench
+
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DPAIRLOOM_BENCH=ON -DPAIRLOOM_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target scoring_bench peak_memory pairloom
+	$(BENCH_BUILD)/scoring_bench --benchmark_report_aggregates_only=true
+	$(BENCH_BUILD)/peak_memory
+
 clean:
 	rm -rf $(BUILD)

@@ -28,34 +28,44 @@ using MatchTable = MatchEntry[kTableSlots + 1];
 
 // Reads the member file from record 1 on, one record after another, into
 // ViewRecord. The file is opened the way every member-file access opens it
-// (existing, for reading and writing) and is read once, front to back;
-// a fixed read-ahead of whole records saves one system call per record
-// without holding more than that block, whatever the number of members.
+// (existing, for reading and writing) and is read once, front to back; a
+// fixed read-ahead block of whole records saves a system call per record,
+// and only that block and ViewRecord are held, whatever the number of
+// members.
 class MemberScan {
  public:
   MemberScan() : fd_(CheckedOpen(kMemberFileName, O_RDWR)) {
     CheckedSeek(fd_, static_cast<off_t>(kPersonRecordSize));
     const long count = static_cast<long>(CheckedFileSize(fd_) / static_cast<off_t>(kPersonRecordSize));
-    remaining_ = count > 1 ? count - 1 : 0;
+    members_ = count > 1 ? count - 1 : 0;
+    remaining_ = members_;
   }
   MemberScan(const MemberScan&) = delete;
   MemberScan& operator=(const MemberScan&) = delete;
 
   // Members in the file: the record count less the header.
-  long Members() const { return remaining_ + buffered_; }
+  long Members() const { return members_; }
 
   // The next record into `record`. Reading past the last whole record is a
   // read error, as for every member-file read.
   void Read(PersonRecord& record) {
     if (next_ == buffered_) Fill();
-    std::memcpy(&record, block_ + next_ * kPersonRecordSize, kPersonRecordSize);
+    // Copied as two fixed halves: the compiler turns each into plain moves,
+    // where one 321-byte copy becomes a slower string instruction.
+    char* to = reinterpret_cast<char*>(&record);
+    const char* from = block_ + next_ * kPersonRecordSize;
+    std::memcpy(to, from, kHalfRecord);
+    std::memcpy(to + kHalfRecord, from + kHalfRecord, kPersonRecordSize - kHalfRecord);
     ++next_;
   }
 
   void Close() { CheckedClose(fd_); }
 
  private:
-  static constexpr long kBlockRecords = 16;
+  // 64 records, 20 544 bytes: one read() per 64 records, and a block small
+  // enough that the door's peak memory is the same for any member count.
+  static constexpr long kBlockRecords = 64;
+  static constexpr std::size_t kHalfRecord = kPersonRecordSize / 2;
 
   void Fill() {
     const long n = remaining_ < kBlockRecords ? remaining_ : kBlockRecords;
@@ -67,6 +77,7 @@ class MemberScan {
   }
 
   int fd_;
+  long members_ = 0;
   long remaining_ = 0;  // whole records not yet read from the file
   long buffered_ = 0;   // records in the block
   long next_ = 0;       // the next record of the block to hand out

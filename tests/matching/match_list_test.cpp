@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,28 @@ TEST_F(MatchListTest, DotsForEveryRecordOfTheFile) {
   ResetDoorKit(platform);
   Show('F', {});
   EXPECT_EQ(platform.Output(), Scoring(1) + kListHead + kListTail + "0\r\n\r\n");
+}
+
+TEST_F(MatchListTest, LongFileWithAPartialRecordAtTheEnd) {
+  // Records 2 to 300; the closest members lie around multiples of 64 and
+  // at the very end. A partial record after the last one is no member.
+  const std::map<int, int> close = {{300, 0}, {256, 1}, {129, 2}, {128, 3}, {65, 4}, {64, 5}};
+  std::vector<Member> members;
+  for (int r = 2; r <= 300; ++r) {
+    const auto c = close.find(r);
+    members.push_back({"R" + std::to_string(r), 'F', c == close.end() ? 150 : c->second});
+  }
+  std::vector<Member> all = {{"Jane Doe", 'F', 0}};
+  all.insert(all.end(), members.begin(), members.end());
+  folder.Write("people.dat", MemberFileBytes(all) + std::string(200, 'F'));
+  platform.Keys("0\r");
+  ShowMatches('F');
+  const std::string& out = platform.Output();
+  EXPECT_TRUE(out.starts_with(Scoring(300) + kListHead)) << "one dot per whole record";
+  const std::vector<std::string> names = ListedNames(out);
+  ASSERT_EQ(names.size(), 12u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6),
+            (std::vector<std::string>{"R300", "R256", "R129", "R128", "R65", "R64"}));
 }
 
 TEST_F(MatchListTest, OnlyTheExactChoiceZeroLeaves) {

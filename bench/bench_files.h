@@ -1,0 +1,36 @@
+// Data files for the benchmarks: a member file of any size, a question
+// file, a door parameter file, and a scratch folder to hold them.
+#pragma once
+
+#include <string>
+
+#include "members/person_record.h"
+
+// A fresh folder under the temporary folder, made the current directory;
+// removed with its files afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// Member 1 of every benchmark file: the caller, all 47 questions answered.
+PersonRecord BenchCaller();
+
+// Writes "people.dat": the header, BenchCaller as record 1 and members 2
+// to `members` with pseudo-random genders (F, M, a few f, m and x) and
+// answers (0 to 4), the same for every run. Written a block at a time.
+void WriteMemberFile(long members);
+
+// Writes "query.dat" with record 0 and 47 questions.
+void WriteQuestionFile();
+
+// Writes "door.sys" for the caller of BenchCaller.
+void WriteParameterFile();

@@ -1,0 +1,152 @@
+// The scoring pass of the match list over a full member file (32 766
+// members), with the door's output going nowhere, next to plain sequential
+// reads of the same file. Prints the ratio of the medians at the end.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/bench_files.h"
+#include "doorkit/door_session.h"
+#include "doorkit/platform.h"
+#include "matching/match_list.h"
+#include "members/door_state.h"
+#include "members/member_file.h"
+
+namespace {
+
+constexpr long kMembers = 32766;
+
+// A caller who leaves the list at once ("0", Enter), on a line that drops
+// everything the door sends.
+class NullPlatform final : public Platform {
+ public:
+  bool ReadByte(unsigned char& key) override {
+    key = static_cast<unsigned char>(kKeys[next_++ % 2]);
+    return true;
+  }
+  bool ByteWaiting() override { return true; }
+  bool WriteBytes(std::string_view bytes) override {
+    sent_ += bytes.size();
+    return true;
+  }
+  void Flush() override {}
+  TimeOfDay Now() override { return TimeOfDay{12, 0, 0, 0}; }
+  std::size_t Sent() const { return sent_; }
+
+ private:
+  static constexpr const char* kKeys = "0\r";
+  std::size_t next_ = 0;
+  std::size_t sent_ = 0;
+};
+
+off_t MemberFileSize() { return static_cast<off_t>(kMembers + 1) * static_cast<off_t>(kPersonRecordSize); }
+
+void BM_ScoringPass(benchmark::State& state) {
+  NullPlatform platform;
+  InstallPlatform(&platform);
+  DoorSession = DoorSessionRecord{};
+  ResetDoorState();
+  CallerRecord = BenchCaller();
+  CallerRecordNo = 1;
+  for (auto _ : state) {
+    ShowMatches('F');
+  }
+  benchmark::DoNotOptimize(platform.Sent());
+  state.SetBytesProcessed(state.iterations() * MemberFileSize());
+  InstallPlatform(nullptr);
+}
+
+void BM_PlainRead64KiB(benchmark::State& state) {
+  static char block[64 * 1024];
+  for (auto _ : state) {
+    const int fd = ::open(kMemberFileName, O_RDONLY);
+    std::size_t total = 0;
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) total += static_cast<std::size_t>(n);
+    ::close(fd);
+    benchmark::DoNotOptimize(total);
+    benchmark::DoNotOptimize(block[0]);
+  }
+  state.SetBytesProcessed(state.iterations() * MemberFileSize());
+}
+
+void BM_FreadRecords(benchmark::State& state) {
+  PersonRecord record;
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(kMemberFileName, "rb");
+    long records = 0;
+    while (std::fread(&record, sizeof record, 1, file) == 1) ++records;
+    std::fclose(file);
+    benchmark::DoNotOptimize(records);
+    benchmark::DoNotOptimize(record.Gender);
+  }
+  state.SetBytesProcessed(state.iterations() * MemberFileSize());
+}
+
+// For comparison: the member file's own one-record-per-read access over
+// the same records, with nothing done with them.
+void BM_MemberFileRecordReads(benchmark::State& state) {
+  PersonRecord record;
+  for (auto _ : state) {
+    MemberFile file;
+    file.Seek(1);
+    const long last = file.RecordCount() - 1;
+    for (long r = 1; r <= last; ++r) file.Read(record);
+    file.Close();
+    benchmark::DoNotOptimize(record.Gender);
+  }
+  state.SetBytesProcessed(state.iterations() * MemberFileSize());
+}
+
+constexpr int kRepetitions = 10;
+BENCHMARK(BM_ScoringPass)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_PlainRead64KiB)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_FreadRecords)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_MemberFileRecordReads)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+
+// The console report, remembering the median real time of each benchmark.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatio(const char* name, const char* base) const {
+    const auto a = medians_.find(name);
+    const auto b = medians_.find(base);
+    if (a == medians_.end() || b == medians_.end() || b->second <= 0) return;
+    std::printf("%-26s / %-26s = %.2f  (%.3f ms / %.3f ms, medians)\n", name, base,
+                a->second / b->second, a->second, b->second);
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ScratchFolder folder;
+  WriteMemberFile(kMembers);
+  std::printf("people.dat: %ld members, %lld bytes, in %s\n", kMembers,
+              static_cast<long long>(MemberFileSize()), folder.Path().c_str());
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  reporter.PrintRatio("BM_ScoringPass", "BM_PlainRead64KiB");
+  reporter.PrintRatio("BM_ScoringPass", "BM_FreadRecords");
+  reporter.PrintRatio("BM_MemberFileRecordReads", "BM_PlainRead64KiB");
+  benchmark::Shutdown();
+  return 0;
+}
