@@ -133,6 +133,8 @@ int OpenLogFile(const std::string& path) {
 }  // namespace
 
 void OpenDoorSession(const std::vector<std::string>& args) {
+  // The caller's line is set up before any file is opened.
+  CurrentPlatform();
   int fd = -1;
   if (args.size() != 1 || !OpenParameterFile(args[0], fd)) {
     SendToCaller("Parameter file not found.\r\n");

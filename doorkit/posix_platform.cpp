@@ -9,12 +9,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <climits>
 #include <cstdlib>
 
 namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
+constexpr std::size_t kWriteChunk = PIPE_BUF;
 
 // Terminal state saved when the session put standard input in raw mode.
 bool terminal_saved = false;
@@ -26,7 +28,10 @@ int wake_pipe[2] = {-1, -1};
 
 void RestoreTerminalState() {
   if (terminal_saved) {
-    ::tcsetattr(kInput, TCSADRAIN, &saved_terminal);
+    // At once, without waiting for output to drain: a stalled line must not
+    // keep the door from ending. Output already written was processed when
+    // it was written.
+    ::tcsetattr(kInput, TCSANOW, &saved_terminal);
     terminal_saved = false;
   }
 }
@@ -52,6 +57,10 @@ void AtExit() { PosixPlatform::Instance().Flush(); RestoreTerminalState(); }
 
 void EnterRawMode() {
   if (!::isatty(kInput) || ::tcgetattr(kInput, &saved_terminal) != 0) return;
+  // A background job of this terminal leaves its modes alone (changing them
+  // would stop the job, and they belong to the foreground program).
+  const pid_t foreground = ::tcgetpgrp(kInput);
+  if (foreground > 0 && foreground != ::getpgrp()) return;
   struct termios raw = saved_terminal;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                          ICRNL | IXON | IXOFF | IXANY);
@@ -93,6 +102,15 @@ PosixPlatform& PosixPlatform::Instance() {
 }
 
 PosixPlatform::PosixPlatform() {
+  // A closed standard input or output means there is no caller's line.
+  // /dev/null takes its place, so that no file opened later can land on
+  // descriptor 0 or 1 and receive the caller's output.
+  for (int fd : {kInput, kOutput}) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      ::open("/dev/null", O_RDWR);  // the lowest free descriptor: this one
+      line_gone_ = true;
+    }
+  }
   if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
   buffer_output_ = IsPlainFile(kOutput);
   EnterRawMode();
@@ -134,26 +152,36 @@ bool PosixPlatform::ByteWaiting() {
 
 bool PosixPlatform::WriteNow(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(kOutput, bytes.data(), bytes.size());
+    // Wait for room together with the wake pipe, so that a hangup signal
+    // also ends a write that a stalled reader keeps from finishing.
+    if (LineGone()) return false;
+    struct pollfd fds[2] = {{kOutput, POLLOUT, 0}, {wake_pipe[0], POLLIN, 0}};
+    if (::poll(fds, wake_pipe[0] >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) {
+      line_gone_ = true;
+      return false;
+    }
+    if (LineGone()) return false;
+    if (fds[0].revents == 0) continue;
+    // With room reported, a write of at most PIPE_BUF bytes does not block.
+    const std::size_t chunk =
+        (buffer_output_ || bytes.size() < kWriteChunk) ? bytes.size() : kWriteChunk;
+    const ssize_t n = ::write(kOutput, bytes.data(), chunk);
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      struct pollfd fd = {kOutput, POLLOUT, 0};
-      ::poll(&fd, 1, 1000);
-      if (LineGone()) return false;
-      continue;
-    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0 && (errno == EIO || errno == EPIPE || errno == ECONNRESET || errno == ENXIO)) {
       line_gone_ = true;
       return false;
     }
     // Standard output failing for another reason (a full disk, say) is a
-    // write error like any other.
+    // disk write error like any other failed write. The report is tried
+    // once; it usually cannot get through either.
     pending_.clear();
     line_gone_ = true;
+    const std::string_view report = "Runtime error 101: disk write error\r\n";
+    [[maybe_unused]] const ssize_t ignored = ::write(kOutput, report.data(), report.size());
     RestoreTerminalState();
     std::_Exit(101);
   }

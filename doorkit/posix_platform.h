@@ -10,7 +10,11 @@
 //   and written before every wait for a key and at the end.
 // - The caller hanging up (end of input, a failed read, EIO or EPIPE on a
 //   write, SIGHUP or SIGTERM) makes the line "gone": reads return at once,
-//   writes are dropped. Waiting for a key uses poll() and takes no CPU.
+//   writes are dropped. A closed standard input or output counts as no
+//   line at all (/dev/null is put in its place, so that no file opened
+//   later takes its descriptor). Waiting for a key, or for room to write,
+//   uses poll() and takes no CPU; a hangup signal ends either wait.
+// - A background job of the terminal leaves the terminal's modes alone.
 #pragma once
 
 #include <string>
