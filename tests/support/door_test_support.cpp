@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "doorkit/door_session.h"
 #include "doorkit/platform.h"
@@ -56,4 +59,19 @@ std::string ParameterFileText(const ParameterFields& f) {
 void ResetDoorKit(ScriptedPlatform& platform) {
   DoorSession = DoorSessionRecord{};
   InstallPlatform(&platform);
+}
+
+namespace {
+void EndedDuringATest() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (test == nullptr) return;
+  std::fprintf(stderr, "\nFAILED: the program ended during %s.%s\n", test->test_suite_name(),
+               test->name());
+  std::_Exit(1);
+}
+}  // namespace
+
+void FailIfProgramEndsDuringATest() {
+  static const bool registered = std::atexit(EndedDuringATest) == 0;
+  (void)registered;
 }

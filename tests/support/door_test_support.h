@@ -46,3 +46,7 @@ std::string ParameterFileText(const ParameterFields& fields);
 // Clears the door kit's session state and installs `platform`.
 void ResetDoorKit(ScriptedPlatform& platform);
 
+// Makes a test fail when the code under test ends the program (for
+// instance "Parameter file not found." with exit code 0, which the test
+// runner would otherwise take for a pass). Not for death tests.
+void FailIfProgramEndsDuringATest();

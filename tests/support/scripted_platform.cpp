@@ -26,6 +26,14 @@ ScriptedPlatform& ScriptedPlatform::AfterOutput(std::size_t bytes) {
   return *this;
 }
 
+std::size_t ScriptedPlatform::KeysLeft() const {
+  if (gone_) return 0;
+  return static_cast<std::size_t>(
+      std::count_if(items_.begin(), items_.end(), [](const Item& i) { return i.kind == Kind::kKey; }));
+}
+
+ScriptedPlatform& ScriptedPlatform::Idle() { return AfterOutput(std::string::npos); }
+
 ScriptedPlatform& ScriptedPlatform::Hangup() {
   items_.push_back(Item{Kind::kHangup});
   return *this;

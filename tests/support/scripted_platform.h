@@ -21,10 +21,18 @@ class ScriptedPlatform final : public Platform {
   // The following keys arrive only once the door has sent `bytes` bytes in
   // all: until then no key is waiting.
   ScriptedPlatform& AfterOutput(std::size_t bytes);
+  // From here on no key is waiting, though the caller stays on the line; a
+  // wait for a key here finds the line gone. (A script that simply runs
+  // out is a hangup: a key seems to wait, and reading it finds none.)
+  ScriptedPlatform& Idle();
   // The caller hangs up here; later keys are never delivered.
   ScriptedPlatform& Hangup();
   // Writes fail (the line is gone) once `bytes` bytes in all have been sent.
   ScriptedPlatform& FailWritesAfter(std::size_t bytes);
+
+  // The clock reads `seconds` since midnight from now on (for code that
+  // reads the clock without waiting for a key).
+  void SetClock(double seconds) { clock_ = seconds; }
 
   // Everything the door sent, in order.
   const std::string& Output() const { return output_; }
@@ -33,6 +41,8 @@ class ScriptedPlatform final : public Platform {
   // for only a handful.
   std::size_t ReadsAfterGone() const { return reads_after_gone_; }
   bool ScriptUsedUp() const { return items_.empty(); }
+  // Keys of the script not delivered yet.
+  std::size_t KeysLeft() const;
   double Clock() const { return clock_; }
 
   bool ReadByte(unsigned char& key) override;
@@ -50,7 +60,6 @@ class ScriptedPlatform final : public Platform {
     std::size_t bytes = 0;
   };
 
-  void SetClock(double seconds) { clock_ = seconds; }
   // Applies clock and gate items up to the next key or hangup.
   void Advance(bool passing_gates);
 

@@ -1,0 +1,243 @@
+// Keyboard input: the prompts, the line editor and its line time limit.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "doorkit/door_session.h"
+#include "doorkit/keyboard_input.h"
+#include "tests/support/door_test_support.h"
+
+namespace {
+
+const std::string kErase = "\b \b";
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void Reset() {
+    platform_ = std::make_unique<ScriptedPlatform>();
+    ResetDoorKit(*platform_);
+  }
+  // The next key that the caller has typed but nobody has read yet.
+  char NextKey() {
+    char key = 0;
+    ReadKey(key);
+    return key;
+  }
+
+  std::unique_ptr<ScriptedPlatform> platform_;
+};
+
+TEST_F(KeyboardTest, ReadKeyDeliversEveryByteUnchanged) {
+  platform_->Keys(std::string("a\0\x03\x1a\xff\r", 6));
+  for (unsigned char expected : {'a', '\0', '\x03', '\x1a', '\xff', '\r'}) {
+    EXPECT_EQ(static_cast<unsigned char>(NextKey()), expected);
+  }
+  EXPECT_EQ(platform_->Output(), "") << "no echo";
+}
+
+TEST_F(KeyboardTest, NoKeyWaitingNeitherWaitsNorConsumes) {
+  platform_->AfterOutput(1).Keys("k").Idle();
+  EXPECT_TRUE(NoKeyWaiting());
+  WriteText("x");
+  EXPECT_FALSE(NoKeyWaiting());
+  EXPECT_FALSE(NoKeyWaiting());
+  EXPECT_EQ(NextKey(), 'k');
+  EXPECT_TRUE(NoKeyWaiting());
+}
+
+TEST_F(KeyboardTest, AskYesNo) {
+  const struct {
+    std::string keys;
+    bool answer;
+    std::string echo;
+  } cases[] = {
+      {"y", true, "Yes\r\n"},  {"Y", true, "Yes\r\n"},   {"n", false, "No\r\n"},
+      {"N", false, "No\r\n"},  {"\r", false, "No\r\n"},  {"x7 \x0e" "y", true, "Yes\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Reset();
+    platform_->Keys(c.keys).Keys("z");
+    EXPECT_EQ(AskYesNo(), c.answer);
+    EXPECT_EQ(platform_->Output(), c.echo);
+    EXPECT_EQ(NextKey(), 'z') << "reads up to the answer only";
+  }
+}
+
+TEST_F(KeyboardTest, AskYesNoInAnAbortedSessionReadsNothing) {
+  DoorSession.Aborted = true;
+  platform_->Keys("y");
+  EXPECT_FALSE(AskYesNo());
+  EXPECT_EQ(platform_->Output(), "");
+  EXPECT_EQ(NextKey(), 'y');
+}
+
+TEST_F(KeyboardTest, ReadHotkeyWaitsForAKeyOfTheSet) {
+  const std::string eighty_a(80, 'A');
+  const struct {
+    std::string allowed;
+    std::string keys;
+    char key;
+  } cases[] = {
+      {"01234", "73", '3'},
+      {"Q,.[]<>{}GM", "q", 'Q'},
+      {"Q,.[]<>{}GM", "x\r{", '{'},
+      {"01234567QAFMVURE", "\x1b" "e", 'E'},
+      {eighty_a + "B", "BA", 'A'},  // the set is cut to 80: B is not in it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Reset();
+    platform_->Keys(c.keys).Keys("z");
+    char key = 0;
+    ReadHotkey(key, c.allowed);
+    EXPECT_EQ(key, c.key);
+    EXPECT_EQ(platform_->Output(), std::string(1, c.key) + "\r\n");
+    EXPECT_EQ(NextKey(), 'z');
+  }
+}
+
+TEST_F(KeyboardTest, ReadHotkeyInAnAbortedSessionTakesOneKeyAndAnswersTheFirst) {
+  DoorSession.Aborted = true;
+  platform_->Keys("7z");
+  char key = 0;
+  ReadHotkey(key, "01234");
+  EXPECT_EQ(key, '0');
+  EXPECT_EQ(platform_->Output(), "");
+  EXPECT_EQ(NextKey(), 'z') << "exactly one key was read";
+}
+
+struct LineCase {
+  const char* what;
+  int max;
+  bool upper;
+  std::string keys;  // the line, ending with its end key
+  std::string text;
+  std::string echo;
+};
+
+TEST_F(KeyboardTest, ReadLineEditsTheLine) {
+  const std::vector<LineCase> cases = {
+      {"the maximum drops further characters", 3, false, "abcd\r", "abc", "abc"},
+      {"backspace erases one", 10, false, "ab\bc\r", "ac", "ab" + kErase + "c"},
+      {"backspace on an empty line sends nothing", 10, false, "\b\ba\r", "a", "a"},
+      {"backspace after a dropped character", 2, false, "abc\b\r", "a", "ab" + kErase},
+      {"Ctrl-X erases the whole line", 10, false, "abc\x18\r", "", "abc" + Repeat(kErase, 3)},
+      {"Ctrl-X on an empty line sends nothing", 10, false, "\x18\r", "", ""},
+      {"Ctrl-X, then more", 10, false, "ab\x18" "cd\r", "cd", "ab" + Repeat(kErase, 2) + "cd"},
+      {"upper-casing changes a to z only", 10, true, "m1,z{\xe9\r", "M1,Z{", "M1,Z{"},
+      {"no upper-casing", 10, false, "mZ\r", "mZ", "mZ"},
+      {"DEL, Tab, Escape, zero and high bytes are ignored", 10, false,
+       std::string("a\x7f\t\x1b\0\xe9\xff" "b\r", 9), "ab", "ab"},
+      {"space and tilde are accepted", 10, false, " ~\r", " ~", " ~"},
+      {"Ctrl-N ends the line like Enter", 10, false, "ab\x0e", "ab", "ab"},
+      {"Ctrl-A is not stored", 10, false, "a\x01" "b\r", "ab", "ab"},
+      {"maximum 0 accepts nothing", 0, false, "ab\r", "", ""},
+      {"a negative maximum accepts nothing", -1, false, "ab\r", "", ""},
+      {"Enter alone gives an empty line", 10, false, "\r", "", ""},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    platform_->Keys(c.keys).Keys("z");
+    CountedString<80> line;
+    line.Assign("previous");
+    ReadLine(line, static_cast<std::int16_t>(c.max), c.upper);
+    EXPECT_EQ(line.Text(), c.text);
+    EXPECT_EQ(platform_->Output(), c.echo);
+    EXPECT_FALSE(DoorSession.Aborted);
+    EXPECT_EQ(NextKey(), 'z') << "the end key ends the line";
+  }
+}
+
+TEST_F(KeyboardTest, ReadLineSetsOnlyTheLengthOfWhatWasTyped) {
+  CountedString<10> line;
+  line.Assign("XYZW");
+  platform_->Keys("a\r");
+  ReadLine(line, 10, false);
+  EXPECT_EQ(line.Length, 1);
+  EXPECT_EQ(std::string(line.Chars, 4), "aYZW");
+}
+
+TEST_F(KeyboardTest, ReadLineTakesAll255Characters) {
+  CountedString<255> line;
+  platform_->Keys(std::string(300, 'q') + "\r");
+  ReadLine(line, 255, false);
+  EXPECT_EQ(line.Length, 255);
+  EXPECT_EQ(line.Text(), std::string(255, 'q'));
+}
+
+TEST_F(KeyboardTest, ReadLineTimesOutAfter300SecondsUnlessCtrlARestartsTheClock) {
+  constexpr double kStart = 1000;
+  const struct {
+    const char* what;
+    double start;
+    std::vector<std::pair<double, std::string>> keys;  // (clock, keys typed then)
+    bool aborted;
+    std::string text;
+  } cases[] = {
+      {"finished at 300 seconds", kStart, {{kStart, "ab"}, {kStart + 300, "\r"}}, false, "ab"},
+      {"finished at 301 seconds", kStart, {{kStart, "ab"}, {kStart + 301, "\r"}}, true, "ab"},
+      {"Ctrl-A at 200 seconds", kStart,
+       {{kStart, "a"}, {kStart + 200, "\x01"}, {kStart + 301, "b\r"}}, false, "ab"},
+      {"Ctrl-A at 200 seconds, finished at 501", kStart,
+       {{kStart, "a"}, {kStart + 200, "\x01"}, {kStart + 501, "\r"}}, true, "a"},
+      {"an ignored key at 301 seconds also ends it", kStart,
+       {{kStart, "a"}, {kStart + 301, "\x1b"}}, true, "a"},
+      {"the key that passes the limit is still taken", kStart,
+       {{kStart, "a"}, {kStart + 400, "b"}}, true, "ab"},
+      {"begun 23:58:00, finished 00:04:00", 23 * 3600 + 58 * 60,
+       {{23 * 3600 + 58 * 60, "a"}, {4 * 60, "\r"}}, false, "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    platform_->SetClock(c.start);
+    for (const auto& [clock, keys] : c.keys) platform_->At(clock).Keys(keys);
+    platform_->Keys("z");
+    CountedString<80> line;
+    ReadLine(line, 80, false);
+    EXPECT_EQ(DoorSession.Aborted, c.aborted);
+    EXPECT_EQ(line.Text(), c.text);
+    if (c.aborted) {
+      EXPECT_EQ(NextKey(), 'z') << "the line ends at the key that timed it out";
+    }
+  }
+}
+
+TEST_F(KeyboardTest, ReadLineInAnAbortedSessionLeavesTheBufferAlone) {
+  DoorSession.Aborted = true;
+  platform_->Keys("abc\r");
+  CountedString<80> line;
+  line.Assign("kept");
+  ReadLine(line, 80, false);
+  EXPECT_EQ(line.Text(), "kept");
+  EXPECT_EQ(platform_->Output(), "");
+  EXPECT_EQ(NextKey(), 'a');
+}
+
+TEST_F(KeyboardTest, PausePromptWaitsForOneKeyAndErasesItself) {
+  platform_->Keys(" z");
+  PausePrompt();
+  EXPECT_EQ(platform_->Output(), "[PAUSE]" + Repeat(kErase, 7));
+  EXPECT_EQ(NextKey(), 'z');
+
+  Reset();
+  DoorSession.Aborted = true;
+  platform_->Keys("xz");
+  PausePrompt();
+  EXPECT_EQ(platform_->Output(), "");
+  EXPECT_EQ(NextKey(), 'z') << "still waits for one key";
+}
+
+}  // namespace

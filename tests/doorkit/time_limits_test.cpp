@@ -1,0 +1,91 @@
+// The session time limit and its midnight correction.
+#include <gtest/gtest.h>
+
+#include "doorkit/door_session.h"
+#include "doorkit/time_limits.h"
+#include "tests/support/door_test_support.h"
+
+namespace {
+
+constexpr double kNoon = 12 * 3600.0;
+const std::string kExpired = "\r\nTime expired.\r\n";
+
+class TimeLimitTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetDoorKit(platform_); }
+
+  void Start(double start, double limit) {
+    DoorSession.StartTime = start;
+    DoorSession.DoorInfo.TimeLimit = limit;
+  }
+
+  ScriptedPlatform platform_;
+};
+
+TEST_F(TimeLimitTest, ExpiresOnlyOnceTheLimitIsPassed) {
+  const struct {
+    double limit;
+    double used;
+    bool expires;
+  } cases[] = {
+      {600, 599.5, false}, {600, 600, false}, {600, 600.01, true},
+      {0, 0, false},       {0, 0.01, true},   {-1, 0, true},
+      {3600, 3599.99, false}, {3600, 3600.01, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", used " << c.used);
+    DoorSession.Aborted = false;
+    platform_.ClearOutput();
+    Start(kNoon, c.limit);
+    platform_.SetClock(kNoon + c.used);
+    CheckTimeLimit();
+    EXPECT_EQ(DoorSession.Aborted, c.expires);
+    EXPECT_EQ(platform_.Output(), c.expires ? kExpired : "");
+    EXPECT_DOUBLE_EQ(DoorSession.StartTime, kNoon) << "no midnight passed";
+  }
+}
+
+TEST_F(TimeLimitTest, TimeLeftIsTheLimitLessTheTimeUsed) {
+  Start(kNoon, 600);
+  platform_.SetClock(kNoon + 100.25);
+  EXPECT_NEAR(TimeLeft(), 499.75, 1e-6);
+  platform_.SetClock(kNoon + 700);
+  EXPECT_NEAR(TimeLeft(), -100, 1e-6);
+  EXPECT_FALSE(DoorSession.Aborted) << "TimeLeft only computes";
+  EXPECT_EQ(platform_.Output(), "");
+}
+
+TEST_F(TimeLimitTest, MidnightMovesTheStartBackOneDayOnce) {
+  Start(23 * 3600 + 55 * 60, 600);  // 23:55:00
+
+  platform_.SetClock(4 * 60);  // 00:04:00, 540 seconds used
+  CheckTimeLimit();
+  EXPECT_FALSE(DoorSession.Aborted);
+  EXPECT_DOUBLE_EQ(DoorSession.StartTime, -300);
+  EXPECT_NEAR(TimeLeft(), 60, 1e-6);
+  EXPECT_DOUBLE_EQ(DoorSession.StartTime, -300) << "corrected once only";
+
+  platform_.SetClock(5 * 60 + 30);  // 00:05:30, 630 seconds used
+  CheckTimeLimit();
+  EXPECT_TRUE(DoorSession.Aborted);
+  EXPECT_EQ(platform_.Output(), kExpired);
+  EXPECT_DOUBLE_EQ(DoorSession.StartTime, -300);
+}
+
+TEST_F(TimeLimitTest, TimeLeftAloneAppliesTheMidnightCorrection) {
+  Start(86000, 1000);
+  platform_.SetClock(100);  // 500 seconds used
+  EXPECT_NEAR(TimeLeft(), 500, 1e-6);
+  EXPECT_DOUBLE_EQ(DoorSession.StartTime, 86000 - 86400);
+}
+
+TEST_F(TimeLimitTest, CheckInAnAbortedSessionSendsNothing) {
+  DoorSession.Aborted = true;
+  Start(kNoon, 10);
+  platform_.SetClock(kNoon + 20);
+  CheckTimeLimit();
+  EXPECT_TRUE(DoorSession.Aborted);
+  EXPECT_EQ(platform_.Output(), "");
+}
+
+}  // namespace

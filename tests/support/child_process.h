@@ -1,0 +1,82 @@
+// Running the real programs from a test: the child gets pipes (or
+// /dev/null) as standard input and output and the test's current
+// directory; the test feeds keys, waits for output, sends signals, and
+// collects the exit status, the elapsed time and the CPU time used.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ChildProcess {
+ public:
+  enum class InputFrom { kPipe, kDevNull };
+  // Standard output: a pipe the test reads, a plain file, or closed.
+  enum class OutputTo { kPipe, kFile, kClosed };
+
+  ChildProcess(const std::string& program, const std::vector<std::string>& args,
+               InputFrom input = InputFrom::kPipe, OutputTo output = OutputTo::kPipe,
+               const std::string& output_file = "");
+  ~ChildProcess();  // kills the child if it still runs
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t Pid() const { return pid_; }
+
+  // Types bytes on the child's standard input (a pipe).
+  void Send(std::string_view bytes);
+  // Closes the test's end of the input pipe: the child reads end of input.
+  void CloseInput();
+  // Closes the test's end of the output pipe: the child's next write fails
+  // with EPIPE.
+  void CloseOutput();
+  // Shrinks the output pipe to `bytes` (at least a page), so that a child
+  // whose output is not read blocks soon.
+  void SetOutputPipeSize(int bytes);
+  // Bytes waiting unread in the output pipe.
+  int OutputPending() const;
+
+  // Reads output until it contains `marker` or `timeout_seconds` pass.
+  bool WaitForOutput(std::string_view marker, double timeout_seconds = 5);
+  // Everything read from the child's output so far.
+  const std::string& Output() const { return output_; }
+
+  void Signal(int sig);
+
+  // Waits for the child to end, reading its output meanwhile unless
+  // `read_output` is false; false (and the child is killed) when it has not
+  // ended within `timeout_seconds`.
+  bool Wait(double timeout_seconds = 5, bool read_output = true);
+  bool Exited() const;
+  int ExitStatus() const;  // -1 unless the child exited normally
+  // Seconds from the last Signal, CloseInput or CloseOutput (or from the
+  // start) to the end of the child.
+  double SecondsToEnd() const { return seconds_to_end_; }
+  double CpuSeconds() const { return cpu_seconds_; }
+
+ private:
+  void ReadAvailable(int timeout_ms);
+  void MarkEvent();
+
+  pid_t pid_ = -1;
+  int input_fd_ = -1;
+  int output_fd_ = -1;
+  std::string output_;
+  bool ended_ = false;
+  int wait_status_ = 0;
+  double event_time_ = 0;
+  double seconds_to_end_ = 0;
+  double cpu_seconds_ = 0;
+};
+
+// Runs a program to its end with `input` on standard input (then end of
+// input) and gives its exit status (-1 when it did not exit normally
+// within five seconds) and everything it wrote.
+struct ProgramResult {
+  int Status = -1;
+  std::string Output;
+};
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         std::string_view input = {});
