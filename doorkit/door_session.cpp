@@ -108,26 +108,12 @@ bool OpenParameterFile(const std::string& path, int& fd) {
   return true;
 }
 
-// Opens the log file for appending, creating it when it cannot be opened.
-// An existing file is cut at the first Ctrl-Z within its last 128 bytes.
+// Opens the log file for appending (cut at a Ctrl-Z near its end),
+// creating it when it cannot be opened.
 int OpenLogFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return CheckedOpen(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const off_t size = CheckedFileSize(fd);
-  const off_t tail = size < 128 ? size : 128;
-  if (tail > 0) {
-    char bytes[128];
-    CheckedSeek(fd, size - tail);
-    CheckedReadExact(fd, bytes, static_cast<std::size_t>(tail));
-    for (off_t i = 0; i < tail; ++i) {
-      if (bytes[i] == 26) {
-        CheckedTruncate(fd, size - tail + i);
-        break;
-      }
-    }
-  }
-  ::lseek(fd, 0, SEEK_END);
-  return fd;
+  const int fd = TryOpenForAppend(path);
+  if (fd >= 0) return fd;
+  return CheckedOpen(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include "doorkit/text_file_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "doorkit/runtime_error.h"
 
 bool TextFileReader::Fill() {
@@ -43,4 +49,51 @@ std::string TextFileReader::ReadLine(std::size_t max) {
   }
   SkipLine();
   return line;
+}
+
+namespace {
+
+constexpr off_t kCutWindow = 128;
+
+// Cuts the file at the first Ctrl-Z of its last 128 bytes and positions
+// it at its end.
+void CutAtCtrlZAndSeekEnd(int fd) {
+  const off_t size = CheckedFileSize(fd);
+  const off_t tail = size < kCutWindow ? size : kCutWindow;
+  if (tail > 0) {
+    char bytes[kCutWindow];
+    CheckedSeek(fd, size - tail);
+    CheckedReadExact(fd, bytes, static_cast<std::size_t>(tail));
+    for (off_t i = 0; i < tail; ++i) {
+      if (bytes[i] == TextFileReader::kCtrlZ) {
+        CheckedTruncate(fd, size - tail + i);
+        break;
+      }
+    }
+  }
+  if (::lseek(fd, 0, SEEK_END) < 0) RunError(kDiskReadError);
+}
+
+}  // namespace
+
+int TryOpenForAppend(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  CutAtCtrlZAndSeekEnd(fd);
+  return fd;
+}
+
+int OpenForAppend(const std::string& path) {
+  const int fd = TryOpenForAppend(path);
+  if (fd < 0) RunError(OpenErrorCode(errno, path));
+  return fd;
 }

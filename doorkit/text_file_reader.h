@@ -38,3 +38,14 @@ class TextFileReader {
   std::size_t end_ = 0;
   bool physical_end_ = false;
 };
+
+// Opening a text file for appending: the file is positioned at its end,
+// except that a Ctrl-Z within its last 128 bytes marks the end instead and
+// the file is cut at the first such character. The descriptor is open for
+// reading and writing; writes go at the (new) end.
+//
+// TryOpenForAppend gives -1 when the file cannot be opened (a missing
+// file, say) and leaves errno set; OpenForAppend ends the program with the
+// run-time error report then. A failing cut is a run-time error in both.
+int TryOpenForAppend(const std::string& path);
+int OpenForAppend(const std::string& path);
