@@ -1,14 +1,9 @@
 #include "matching/match_list.h"
 
-#include <fcntl.h>
-#include <sys/types.h>
-
-#include <cstring>
 #include <utility>
 
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
-#include "doorkit/runtime_error.h"
 #include "matching/question_record.h"
 #include "members/compatibility.h"
 #include "members/door_state.h"
@@ -26,64 +21,6 @@ constexpr std::size_t kMaxPadded = 80;
 // Slots 1 to 13; index 0 is unused.
 using MatchTable = MatchEntry[kTableSlots + 1];
 
-// Reads the member file from record 1 on, one record after another, into
-// ViewRecord. The file is opened the way every member-file access opens it
-// (existing, for reading and writing) and is read once, front to back; a
-// fixed read-ahead block of whole records saves a system call per record,
-// and only that block and ViewRecord are held, whatever the number of
-// members.
-class MemberScan {
- public:
-  MemberScan() : fd_(CheckedOpen(kMemberFileName, O_RDWR)) {
-    CheckedSeek(fd_, static_cast<off_t>(kPersonRecordSize));
-    const long count = static_cast<long>(CheckedFileSize(fd_) / static_cast<off_t>(kPersonRecordSize));
-    members_ = count > 1 ? count - 1 : 0;
-    remaining_ = members_;
-  }
-  MemberScan(const MemberScan&) = delete;
-  MemberScan& operator=(const MemberScan&) = delete;
-
-  // Members in the file: the record count less the header.
-  long Members() const { return members_; }
-
-  // The next record into `record`. Reading past the last whole record is a
-  // read error, as for every member-file read.
-  void Read(PersonRecord& record) {
-    if (next_ == buffered_) Fill();
-    // Copied as two fixed halves: the compiler turns each into plain moves,
-    // where one 321-byte copy becomes a slower string instruction.
-    char* to = reinterpret_cast<char*>(&record);
-    const char* from = block_ + next_ * kPersonRecordSize;
-    std::memcpy(to, from, kHalfRecord);
-    std::memcpy(to + kHalfRecord, from + kHalfRecord, kPersonRecordSize - kHalfRecord);
-    ++next_;
-  }
-
-  void Close() { CheckedClose(fd_); }
-
- private:
-  // 64 records, 20 544 bytes: one read() per 64 records, and a block small
-  // enough that the door's peak memory is the same for any member count.
-  static constexpr long kBlockRecords = 64;
-  static constexpr std::size_t kHalfRecord = kPersonRecordSize / 2;
-
-  void Fill() {
-    const long n = remaining_ < kBlockRecords ? remaining_ : kBlockRecords;
-    if (n == 0) RunError(kDiskReadError);
-    CheckedReadExact(fd_, block_, static_cast<std::size_t>(n) * kPersonRecordSize);
-    remaining_ -= n;
-    buffered_ = n;
-    next_ = 0;
-  }
-
-  int fd_;
-  long members_ = 0;
-  long remaining_ = 0;  // whole records not yet read from the file
-  long buffered_ = 0;   // records in the block
-  long next_ = 0;       // the next record of the block to hand out
-  char block_[kBlockRecords * kPersonRecordSize];
-};
-
 // Exchange sort over slots 1 to 13: for every a, for every b from a on, the
 // entries swap when slot a's total is strictly greater. Equal totals never
 // swap, so ties end in the order the exchanges leave them.
@@ -98,8 +35,9 @@ void SortTable(MatchTable& table) {
 void ScoreMembers(char gender, MatchTable& table) {
   for (int i = 1; i <= kTableSlots; ++i) table[i].Total = kNoMember;
 
-  MemberScan file;
-  const long last = file.Members();
+  MemberFile file;
+  file.Seek(1);
+  const long last = file.RecordCount() - 1;  // record 0 is the header
   NewLine();
   NewLine();
   WriteLine("Scoring, please wait...");
@@ -110,7 +48,10 @@ void ScoreMembers(char gender, MatchTable& table) {
       slot.Total = DifferenceTotal(CallerRecord, ViewRecord);
       slot.RecordNo = static_cast<std::int32_t>(r);
       slot.MemberName.Assign(ViewRecord.Name.View());
-      SortTable(table);
+      // Slots 1 to 12 are in order after every sort, so a candidate whose
+      // total is not below slot 12's would not move: the sort would leave
+      // the table exactly as it is, and is skipped.
+      if (slot.Total < table[kListedSlots].Total) SortTable(table);
     }
     WriteText(".");
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "doorkit/runtime_error.h"
 
@@ -23,18 +24,34 @@ void MemberFile::Seek(long record_no) {
   position_ = record_no;
 }
 
+void MemberFile::FillBlock() {
+  const long available = RecordCount() - position_;
+  // Reading at or past the last whole record is a read past the end.
+  if (position_ < 0 || available <= 0) RunError(kDiskReadError);
+  const long n = available < kBlockRecords ? available : kBlockRecords;
+  const std::size_t bytes = static_cast<std::size_t>(n) * kPersonRecordSize;
+  const off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(kPersonRecordSize);
+  std::size_t done = 0;
+  while (done < bytes) {
+    const ssize_t got = ::pread(fd_, block_ + done, bytes - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) RunError(kDiskReadError);  // a failed read, or the file shrank
+    done += static_cast<std::size_t>(got);
+  }
+  block_first_ = position_;
+  block_records_ = n;
+}
+
 void MemberFile::Read(PersonRecord& record) {
   if (fd_ < 0) RunError(kFileNotOpen);
-  const off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(kPersonRecordSize);
-  char* at = reinterpret_cast<char*>(&record);
-  std::size_t done = 0;
-  while (done < kPersonRecordSize) {
-    const ssize_t n = ::pread(fd_, at + done, kPersonRecordSize - done,
-                              offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) RunError(kDiskReadError);  // a failed read, or a read past the end
-    done += static_cast<std::size_t>(n);
-  }
+  if (position_ < block_first_ || position_ >= block_first_ + block_records_) FillBlock();
+  // Copied as two fixed halves, which compile to plain moves; one copy of
+  // 321 bytes becomes a slower string instruction.
+  constexpr std::size_t kHalf = kPersonRecordSize / 2;
+  char* to = reinterpret_cast<char*>(&record);
+  const char* from = block_ + (position_ - block_first_) * kPersonRecordSize;
+  std::memcpy(to, from, kHalf);
+  std::memcpy(to + kHalf, from + kHalf, kPersonRecordSize - kHalf);
   ++position_;
 }
 
@@ -44,6 +61,7 @@ void MemberFile::Write(const PersonRecord& record) {
   // One write of the whole record at its offset.
   const ssize_t n = ::pwrite(fd_, &record, kPersonRecordSize, offset);
   if (n != static_cast<ssize_t>(kPersonRecordSize)) RunError(kDiskWriteError);
+  block_records_ = 0;  // the block may hold the old record
   ++position_;
 }
 

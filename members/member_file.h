@@ -24,13 +24,23 @@ class MemberFile {
   long RecordCount();
   void Seek(long record_no);
   // Read or write one record at the position, which moves on by one.
+  // Reads are served from a read-ahead block of up to 64 whole records, so
+  // a run of reads from record 1 costs one system call per block; the file
+  // is still read front to back once, and nothing beyond the block is held.
   void Read(PersonRecord& record);
   void Write(const PersonRecord& record);
   void Close();
 
  private:
+  static constexpr long kBlockRecords = 64;
+
+  void FillBlock();
+
   int fd_ = -1;
   long position_ = 0;
+  long block_first_ = 0;    // record number of the block's first record
+  long block_records_ = 0;  // whole records in the block; 0 for none
+  char block_[kBlockRecords * kPersonRecordSize];
 };
 
 // Creates (or empties) the member file and writes the header record.

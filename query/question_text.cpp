@@ -157,7 +157,10 @@ ParsedQuestions ParseQuestionText(std::string_view text) {
 
 std::string FormatMessage(std::string_view file, const TextMessage& message) {
   std::string s(file);
-  if (message.line > 0) s += ":" + std::to_string(message.line);
+  if (message.line > 0) {
+    s += ':';
+    s += std::to_string(message.line);
+  }
   s += ": ";
   s += message.text;
   return s;
