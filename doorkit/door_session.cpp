@@ -1,10 +1,8 @@
 #include "doorkit/door_session.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "doorkit/keyboard_input.h"
@@ -95,19 +93,6 @@ class ParameterReader {
   TextFileReader in_;
 };
 
-bool OpenParameterFile(const std::string& path, int& fd) {
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  return true;
-}
-
 // Opens the log file for appending (cut at a Ctrl-Z near its end),
 // creating it when it cannot be opened.
 int OpenLogFile(const std::string& path) {
@@ -122,7 +107,7 @@ void OpenDoorSession(const std::vector<std::string>& args) {
   // The caller's line is set up before any file is opened.
   CurrentPlatform();
   int fd = -1;
-  if (args.size() != 1 || !OpenParameterFile(args[0], fd)) {
+  if (args.size() != 1 || (fd = TryOpenTextFile(args[0], O_RDONLY)) < 0) {
     SendToCaller("Parameter file not found.\r\n");
     CurrentPlatform().Flush();
     std::exit(0);

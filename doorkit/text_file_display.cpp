@@ -1,10 +1,7 @@
 #include "doorkit/text_file_display.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -33,22 +30,6 @@ bool IsStopKey(char key) {
 }
 
 bool IsPauseKey(char key) { return key == 19 || key == 'P' || key == 'p'; }
-
-// Opens a file to show, or gives -1 when it cannot be opened (a folder
-// counts as a file that cannot be shown).
-int OpenForDisplay(const std::string& name) {
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 }  // namespace
 
@@ -132,7 +113,7 @@ void ShowFileLine(std::string line) {
 void ShowTextFile(std::string_view file_name) {
   if (DoorSession.Aborted) return;
   if (file_name.size() > kMaxLine) file_name = file_name.substr(0, kMaxLine);
-  const int fd = OpenForDisplay(std::string(file_name));
+  const int fd = TryOpenTextFile(std::string(file_name), O_RDONLY);
   if (fd < 0) {
     WriteLine("File not found.");
     NewLine();

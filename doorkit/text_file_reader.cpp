@@ -76,10 +76,10 @@ void CutAtCtrlZAndSeekEnd(int fd) {
 
 }  // namespace
 
-int TryOpenForAppend(const std::string& path) {
+int TryOpenTextFile(const std::string& path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st;
@@ -88,7 +88,12 @@ int TryOpenForAppend(const std::string& path) {
     errno = EISDIR;
     return -1;
   }
-  CutAtCtrlZAndSeekEnd(fd);
+  return fd;
+}
+
+int TryOpenForAppend(const std::string& path) {
+  const int fd = TryOpenTextFile(path, O_RDWR);
+  if (fd >= 0) CutAtCtrlZAndSeekEnd(fd);
   return fd;
 }
 
