@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "doorkit/runtime_error.h"
+
 namespace {
 
 constexpr int kInput = STDIN_FILENO;
@@ -180,10 +182,10 @@ bool PosixPlatform::WriteNow(std::string_view bytes) {
     // once; it usually cannot get through either.
     pending_.clear();
     line_gone_ = true;
-    const std::string_view report = "Runtime error 101: disk write error\r\n";
+    const std::string report = RunErrorLine(kDiskWriteError);
     [[maybe_unused]] const ssize_t ignored = ::write(kOutput, report.data(), report.size());
     RestoreTerminalState();
-    std::_Exit(101);
+    std::_Exit(kDiskWriteError);
   }
   return true;
 }

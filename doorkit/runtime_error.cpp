@@ -24,12 +24,14 @@ const char* RunErrorText(int code) {
   }
 }
 
+std::string RunErrorLine(int code) {
+  return "Runtime error " + std::to_string(code) + ": " + RunErrorText(code) + "\r\n";
+}
+
 void RunError(int code) {
   Platform& platform = CurrentPlatform();
   platform.Flush();
-  const std::string line =
-      "Runtime error " + std::to_string(code) + ": " + RunErrorText(code) + "\r\n";
-  platform.WriteBytes(line);
+  platform.WriteBytes(RunErrorLine(code));
   platform.Flush();
   std::exit(code);
 }

@@ -24,8 +24,11 @@ enum RunErrorCode : int {
 // The text of an error number, e.g. "file not found" for 2.
 const char* RunErrorText(int code);
 
-// Writes "Runtime error N: text" and CR LF to standard output and ends the
-// program with exit status N.
+// The report line: "Runtime error N: text" and CR LF.
+std::string RunErrorLine(int code);
+
+// Writes the report line to standard output and ends the program with exit
+// status N.
 [[noreturn]] void RunError(int code);
 
 // The error number for a failed open of `path` with the given errno.
