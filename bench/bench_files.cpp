@@ -113,8 +113,9 @@ void WriteQuestionFile() {
 }
 
 void WriteParameterFile() {
-  const char* lines[] = {"1",  "Jane Doe", "555-1234", "PASSWORD", "10", "F", "2400.0",
-                         "12/22/26", "80", "30", "20", "0", "1", "0", "0", "3600", "", "", ""};
+  const char* lines[] = {"1",        "Jane Doe", "555-1234", "PASSWORD", "10", "F", "2400.0",
+                         "12/22/26", "80",       "30",       "20",       "0",  "1", "0",
+                         "0",        "3600",     "",         "",         ""};
   std::string text;
   for (const char* line : lines) text += std::string(line) + "\r\n";
   const int fd = Create("door.sys");

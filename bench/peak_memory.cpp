@@ -22,15 +22,24 @@
 namespace {
 
 std::string SessionKeys() {
-  std::string keys = " ";                                   // the new-mail pause
-  keys += "1\r";                                            // questionnaire from 1
+  std::string keys = " ";  // the new-mail pause
+  keys += "1\r";           // questionnaire from 1
   for (int q = 1; q <= 47; ++q) keys += static_cast<char>('1' + q % 4);
-  keys += "2" "1\rn" "0\r";                                 // females, one profile
-  keys += "3" "0\r";                                        // males
-  keys += "6" ".,," "gmember 2\ry" "q";                     // the viewer and its search
-  keys += "5n";                                             // own profile
-  keys += "7 ";                                             // mail again
-  keys += "q";                                              // quit
+  keys +=
+      "2"
+      "1\rn"
+      "0\r";  // females, one profile
+  keys +=
+      "3"
+      "0\r";  // males
+  keys +=
+      "6"
+      ".,,"
+      "gmember 2\ry"
+      "q";       // the viewer and its search
+  keys += "5n";  // own profile
+  keys += "7 ";  // mail again
+  keys += "q";   // quit
   return keys;
 }
 
@@ -95,8 +104,9 @@ Measurement MeasureSession(long members) {
                   output.find("Saving!\r\n") != std::string::npos &&
                   FirstScoringDots(output) == members;
   if (!ok) {
-    std::printf("%ld members: the session did not run as scripted (status %d, %zu bytes of output)\n",
-                members, status, output.size());
+    std::printf(
+        "%ld members: the session did not run as scripted (status %d, %zu bytes of output)\n",
+        members, status, output.size());
     return m;
   }
   m.door_kib = children.ru_maxrss;
@@ -131,7 +141,8 @@ Measurement MeasureInOwnProcess(long members) {
 int main() {
   constexpr int kRuns = 7;
   long measurer_kib = 0;
-  std::printf("Peak resident set size of pairloom over one scripted session, %d runs each\n", kRuns);
+  std::printf("Peak resident set size of pairloom over one scripted session, %d runs each\n",
+              kRuns);
   bool ok = true;
   for (const long members : {10L, 32766L}) {
     std::vector<long> kib;
@@ -142,9 +153,10 @@ int main() {
       kib.push_back(m.door_kib);
     }
     std::sort(kib.begin(), kib.end());
-    std::printf("%6ld members: median %ld KiB (min %ld, max %ld)\n", members, kib[kRuns / 2], kib.front(),
-                kib.back());
+    std::printf("%6ld members: median %ld KiB (min %ld, max %ld)\n", members, kib[kRuns / 2],
+                kib.front(), kib.back());
   }
-  std::printf("(the measuring process had at most %ld KiB when it started the door)\n", measurer_kib);
+  std::printf("(the measuring process had at most %ld KiB when it started the door)\n",
+              measurer_kib);
   return ok ? 0 : 1;
 }

@@ -44,7 +44,9 @@ class NullPlatform final : public Platform {
   std::size_t sent_ = 0;
 };
 
-off_t MemberFileSize() { return static_cast<off_t>(kMembers + 1) * static_cast<off_t>(kPersonRecordSize); }
+off_t MemberFileSize() {
+  return static_cast<off_t>(kMembers + 1) * static_cast<off_t>(kPersonRecordSize);
+}
 
 void BM_ScoringPass(benchmark::State& state) {
   NullPlatform platform;
@@ -66,7 +68,8 @@ void BM_PlainRead64KiB(benchmark::State& state) {
   for (auto _ : state) {
     const int fd = ::open(kMemberFileName, O_RDONLY);
     std::size_t total = 0;
-    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) total += static_cast<std::size_t>(n);
+    for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;)
+      total += static_cast<std::size_t>(n);
     ::close(fd);
     benchmark::DoNotOptimize(total);
     benchmark::DoNotOptimize(block[0]);

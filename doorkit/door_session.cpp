@@ -115,25 +115,25 @@ void OpenDoorSession(const std::vector<std::string>& args) {
 
   DoorInfoRecord& info = DoorSession.DoorInfo;
   ParameterReader in(fd);
-  in.Integer();                                   // 1
-  info.UserName.Assign(in.Text(25));              // 2
-  in.Text(14);                                    // 3
-  in.Text(8);                                     // 4
-  in.Integer();                                   // 5
-  info.UserGender = in.Character();               // 6
-  in.Real();                                      // 7
-  in.Text(10);                                    // 8
+  in.Integer();                                                       // 1
+  info.UserName.Assign(in.Text(25));                                  // 2
+  in.Text(14);                                                        // 3
+  in.Text(8);                                                         // 4
+  in.Integer();                                                       // 5
+  info.UserGender = in.Character();                                   // 6
+  in.Real();                                                          // 7
+  in.Text(10);                                                        // 8
   info.ScreenWidth = static_cast<std::uint8_t>(in.Integer() & 0xFF);  // 9
-  in.Integer();                                   // 10
-  in.Integer();                                   // 11
-  in.Flag();                                      // 12
-  in.Flag();                                      // 13
-  DoorSession.AnsiEnabled = in.Flag();            // 14
-  in.Flag();                                      // 15
-  info.TimeLimit = in.Real();                     // 16
-  const std::string log_folder = in.Text(kMaxText);  // 17
-  in.Text(kMaxText);                              // 18
-  const std::string log_name = in.Text(kMaxText);    // 19
+  in.Integer();                                                       // 10
+  in.Integer();                                                       // 11
+  in.Flag();                                                          // 12
+  in.Flag();                                                          // 13
+  DoorSession.AnsiEnabled = in.Flag();                                // 14
+  in.Flag();                                                          // 15
+  info.TimeLimit = in.Real();                                         // 16
+  const std::string log_folder = in.Text(kMaxText);                   // 17
+  in.Text(kMaxText);                                                  // 18
+  const std::string log_name = in.Text(kMaxText);                     // 19
   CheckedClose(fd);
 
   DoorSession.LogPath.Assign(log_folder + log_name);

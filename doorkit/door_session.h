@@ -11,19 +11,19 @@
 #include "doorkit/counted_string.h"
 
 struct DoorInfoRecord {
-  CountedString<25> UserName;  // line 2: the caller's name
-  char UserGender = 0;         // line 6: the caller's gender letter, as written
+  CountedString<25> UserName;    // line 2: the caller's name
+  char UserGender = 0;           // line 6: the caller's gender letter, as written
   std::uint8_t ScreenWidth = 0;  // line 9, low 8 bits
-  double TimeLimit = 0;        // line 16: seconds the caller may stay
+  double TimeLimit = 0;          // line 16: seconds the caller may stay
 };
 
 struct DoorSessionRecord {
   DoorInfoRecord DoorInfo;
-  bool AnsiEnabled = false;  // line 14; always turned off before anything is shown
-  bool Aborted = false;      // the session is winding down: output sends nothing
-  double StartTime = 0;      // ClockSeconds when the session opened
+  bool AnsiEnabled = false;   // line 14; always turned off before anything is shown
+  bool Aborted = false;       // the session is winding down: output sends nothing
+  double StartTime = 0;       // ClockSeconds when the session opened
   CountedString<80> LogPath;  // line 17 followed by line 19
-  int LogFile = -1;          // open for appending until the program ends; -1 for none
+  int LogFile = -1;           // open for appending until the program ends; -1 for none
   // The caller's line has ended (hangup, end of input): output is dropped
   // and every wait for a key ends at once with CR.
   bool LineGone = false;

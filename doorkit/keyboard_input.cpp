@@ -56,8 +56,8 @@ void ReadHotkey(char& key, std::string_view allowed) {
   WriteLine(std::string_view(&key, 1));
 }
 
-void ReadLineInto(std::uint8_t& length, char* chars, std::size_t capacity,
-                  std::int16_t max_length, bool upper_case) {
+void ReadLineInto(std::uint8_t& length, char* chars, std::size_t capacity, std::int16_t max_length,
+                  bool upper_case) {
   if (DoorSession.Aborted) return;
   // The buffer's owner promises room for max_length; never write past it.
   if (max_length > 0 && static_cast<std::size_t>(max_length) > capacity) {

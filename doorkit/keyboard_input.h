@@ -26,8 +26,8 @@ void ReadHotkey(char& key, std::string_view allowed);
 
 // The line editor. Fills `length`/`chars` (a buffer of `capacity` bytes)
 // with at most `max_length` printable characters.
-void ReadLineInto(std::uint8_t& length, char* chars, std::size_t capacity,
-                  std::int16_t max_length, bool upper_case);
+void ReadLineInto(std::uint8_t& length, char* chars, std::size_t capacity, std::int16_t max_length,
+                  bool upper_case);
 
 template <std::size_t N>
 void ReadLine(CountedString<N>& buffer, std::int16_t max_length, bool upper_case) {

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 
 #include "doorkit/runtime_error.h"
@@ -55,7 +55,10 @@ void OnFatalSignal(int sig) {
   ::raise(sig);
 }
 
-void AtExit() { PosixPlatform::Instance().Flush(); RestoreTerminalState(); }
+void AtExit() {
+  PosixPlatform::Instance().Flush();
+  RestoreTerminalState();
+}
 
 void EnterRawMode() {
   if (!::isatty(kInput) || ::tcgetattr(kInput, &saved_terminal) != 0) return;
@@ -64,8 +67,8 @@ void EnterRawMode() {
   const pid_t foreground = ::tcgetpgrp(kInput);
   if (foreground > 0 && foreground != ::getpgrp()) return;
   struct termios raw = saved_terminal;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                         ICRNL | IXON | IXOFF | IXANY);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);

@@ -37,7 +37,7 @@ int OpenErrorCode(int err, const std::string& path);
 // Checked file operations on plain descriptors. Each returns only on
 // success.
 int CheckedOpen(const std::string& path, int flags, mode_t mode = 0644);
-void CheckedReadExact(int fd, void* buffer, std::size_t count);  // short read: 100
+void CheckedReadExact(int fd, void* buffer, std::size_t count);        // short read: 100
 std::size_t CheckedReadSome(int fd, void* buffer, std::size_t count);  // 0 at the end
 void CheckedWriteAll(int fd, const void* buffer, std::size_t count);
 void CheckedSeek(int fd, off_t offset);

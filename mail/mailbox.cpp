@@ -12,7 +12,9 @@
 #include "mail/file_exists.h"
 #include "members/door_state.h"
 
-std::string MailboxFileName(std::int16_t member_no) { return "dlog" + IntToText(member_no) + ".dat"; }
+std::string MailboxFileName(std::int16_t member_no) {
+  return "dlog" + IntToText(member_no) + ".dat";
+}
 
 void AppendToMailbox(std::int16_t member_no, std::string_view line) {
   if (line.size() > 80) line = line.substr(0, 80);

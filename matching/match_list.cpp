@@ -134,4 +134,6 @@ void ShowMatches(char gender) {
 
 std::string PadLeft(std::string_view text, std::int16_t width) { return Padded(text, width, true); }
 
-std::string PadRight(std::string_view text, std::int16_t width) { return Padded(text, width, false); }
+std::string PadRight(std::string_view text, std::int16_t width) {
+  return Padded(text, width, false);
+}

@@ -58,7 +58,8 @@ void Questionnaire() {
 
   CheckedSeek(fd, kQuestionRecordSize * start);
   const off_t records = CheckedFileSize(fd) / kQuestionRecordSize;
-  std::int16_t last = records - 1 > MaxQuestion ? MaxQuestion : static_cast<std::int16_t>(records - 1);
+  std::int16_t last =
+      records - 1 > MaxQuestion ? MaxQuestion : static_cast<std::int16_t>(records - 1);
 
   char last_key = 0;  // no key yet
   for (std::int16_t q = start; q <= last; ++q) {

@@ -33,7 +33,8 @@ void MemberFile::FillBlock() {
   const off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(kPersonRecordSize);
   std::size_t done = 0;
   while (done < bytes) {
-    const ssize_t got = ::pread(fd_, block_ + done, bytes - done, offset + static_cast<off_t>(done));
+    const ssize_t got =
+        ::pread(fd_, block_ + done, bytes - done, offset + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) RunError(kDiskReadError);  // a failed read, or the file shrank
     done += static_cast<std::size_t>(got);

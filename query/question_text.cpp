@@ -13,8 +13,7 @@ namespace pairquery {
 
 static_assert(std::is_trivially_copyable_v<QuestionRecord>);
 static_assert(kRecordSize == 405);
-static_assert(decltype(QuestionRecord::QuestionText)::kCapacity ==
-              kMaxLineLength);
+static_assert(decltype(QuestionRecord::QuestionText)::kCapacity == kMaxLineLength);
 
 namespace {
 
@@ -55,16 +54,13 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 bool WriteStream(std::FILE* out, std::string_view text) {
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out) !=
-                           text.size()) {
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
     return false;
   }
   return std::fflush(out) == 0;
 }
 
-void Print(std::FILE* err, const std::string& line) {
-  std::fprintf(err, "%s\n", line.c_str());
-}
+void Print(std::FILE* err, const std::string& line) { std::fprintf(err, "%s\n", line.c_str()); }
 
 constexpr const char* kUsage =
     "usage: pairquery compile INPUT.txt [OUTPUT]\n"
@@ -89,8 +85,7 @@ ParsedQuestions ParseQuestionText(std::string_view text) {
     const std::size_t choices = block.lines.size() - 1;
     if (choices != 4) {
       std::string message = "question block has " + std::to_string(choices) +
-                            (choices == 1 ? " choice" : " choices") +
-                            ", needs 4";
+                            (choices == 1 ? " choice" : " choices") + ", needs 4";
       if (choices > 4) message += " (is a blank line missing before a question?)";
       result.errors.push_back({block.first_line, std::move(message)});
     } else {
@@ -101,11 +96,10 @@ ParsedQuestions ParseQuestionText(std::string_view text) {
     }
     if (block_count == MaxQuestion + 1) {
       result.warnings.push_back(
-          {block.first_line,
-           "question " + std::to_string(MaxQuestion + 1) +
-               " starts here; the door asks only the first " +
-               std::to_string(MaxQuestion) +
-               " questions, the rest are stored but never shown"});
+          {block.first_line, "question " + std::to_string(MaxQuestion + 1) +
+                                 " starts here; the door asks only the first " +
+                                 std::to_string(MaxQuestion) +
+                                 " questions, the rest are stored but never shown"});
     }
     block = Block{};
   };
@@ -114,9 +108,8 @@ ParsedQuestions ParseQuestionText(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t end = text.find('\n', pos);
-    std::string_view line = end == std::string_view::npos
-                                ? text.substr(pos)
-                                : text.substr(pos, end - pos);
+    std::string_view line =
+        end == std::string_view::npos ? text.substr(pos) : text.substr(pos, end - pos);
     pos = end == std::string_view::npos ? text.size() : end + 1;
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -128,16 +121,14 @@ ParsedQuestions ParseQuestionText(std::string_view text) {
     if (line.front() == '#') {
       if (block.Open()) {
         result.errors.push_back(
-            {line_number,
-             "comment inside a question block; comments go between blocks"});
+            {line_number, "comment inside a question block; comments go between blocks"});
       }
       continue;
     }
     if (line.size() > kMaxLineLength) {
-      result.errors.push_back(
-          {line_number, "line is " + std::to_string(line.size()) +
-                            " characters long, at most " +
-                            std::to_string(kMaxLineLength) + " fit"});
+      result.errors.push_back({line_number, "line is " + std::to_string(line.size()) +
+                                                " characters long, at most " +
+                                                std::to_string(kMaxLineLength) + " fit"});
     }
     if (!block.Open()) block.first_line = line_number;
     block.lines.push_back(line);
@@ -149,9 +140,7 @@ ParsedQuestions ParseQuestionText(std::string_view text) {
   }
   // Block errors are found when a block ends; keep the list in line order.
   std::stable_sort(result.errors.begin(), result.errors.end(),
-                   [](const TextMessage& a, const TextMessage& b) {
-                     return a.line < b.line;
-                   });
+                   [](const TextMessage& a, const TextMessage& b) { return a.line < b.line; });
   return result;
 }
 
@@ -180,13 +169,12 @@ std::string FormatQuestionText(std::span<const QuestionRecord> questions) {
   return text;
 }
 
-std::vector<std::string> FindUnprintableLines(
-    std::span<const QuestionRecord> questions) {
+std::vector<std::string> FindUnprintableLines(std::span<const QuestionRecord> questions) {
   std::vector<std::string> problems;
   for (std::size_t i = 0; i < questions.size(); ++i) {
     for (int k = 0; k < 5; ++k) {
-      const std::string_view line = k == 0 ? questions[i].QuestionText.View()
-                                           : questions[i].Choices[k - 1].View();
+      const std::string_view line =
+          k == 0 ? questions[i].QuestionText.View() : questions[i].Choices[k - 1].View();
       const char* what = nullptr;
       if (line.find_first_of("\r\n") != std::string_view::npos) {
         what = "holds a line break";
@@ -196,18 +184,15 @@ std::vector<std::string> FindUnprintableLines(
         what = "starts with '#'";
       }
       if (what == nullptr) continue;
-      const std::string part =
-          k == 0 ? "the question" : "choice " + std::to_string(k);
-      problems.push_back("question " + std::to_string(i + 1) + ": " + part +
-                         " " + what +
+      const std::string part = k == 0 ? "the question" : "choice " + std::to_string(k);
+      problems.push_back("question " + std::to_string(i + 1) + ": " + part + " " + what +
                          "; the text will not compile back unchanged");
     }
   }
   return problems;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* contents,
-                   std::string* error) {
+bool ReadWholeFile(const std::string& path, std::string* contents, std::string* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *error = SystemError(path, "cannot open", errno);
@@ -231,18 +216,15 @@ bool ReadWholeFile(const std::string& path, std::string* contents,
   return true;
 }
 
-bool WriteQuestionFile(const std::string& path,
-                       std::span<const QuestionRecord> questions,
+bool WriteQuestionFile(const std::string& path, std::span<const QuestionRecord> questions,
                        std::string* error) {
   std::string bytes((questions.size() + 1) * kRecordSize, '\0');
   for (std::size_t i = 0; i < questions.size(); ++i) {
-    std::memcpy(bytes.data() + (i + 1) * kRecordSize, &questions[i],
-                kRecordSize);
+    std::memcpy(bytes.data() + (i + 1) * kRecordSize, &questions[i], kRecordSize);
   }
 
   const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  const int fd =
-      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     *error = SystemError(temp, "cannot create", errno);
     return false;
@@ -271,8 +253,7 @@ bool WriteQuestionFile(const std::string& path,
   }
   // Make the rename itself durable. The new file is complete and in place
   // by now, so a folder that cannot be synced is no reason to fail.
-  const int dir = ::open(DirectoryOf(path).c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -280,8 +261,7 @@ bool WriteQuestionFile(const std::string& path,
   return true;
 }
 
-bool ReadQuestionFile(const std::string& path, LoadedQuestions* loaded,
-                      std::string* error) {
+bool ReadQuestionFile(const std::string& path, LoadedQuestions* loaded, std::string* error) {
   std::string bytes;
   if (!ReadWholeFile(path, &bytes, error)) return false;
   const std::size_t records = bytes.size() / kRecordSize;
@@ -296,8 +276,8 @@ bool ReadQuestionFile(const std::string& path, LoadedQuestions* loaded,
   return true;
 }
 
-int CompileCommand(const std::string& input, const std::string& output,
-                   std::FILE* out, std::FILE* err) {
+int CompileCommand(const std::string& input, const std::string& output, std::FILE* out,
+                   std::FILE* err) {
   std::string text;
   std::string error;
   if (!ReadWholeFile(input, &text, &error)) {
@@ -309,8 +289,7 @@ int CompileCommand(const std::string& input, const std::string& output,
     Print(err, FormatMessage(input, message));
   }
   if (!parsed.Ok()) {
-    Print(err, "pairquery: " + input + ": not compiled, " + output +
-                   " left unchanged");
+    Print(err, "pairquery: " + input + ": not compiled, " + output + " left unchanged");
     return 1;
   }
   for (const auto& message : parsed.warnings) {
@@ -320,8 +299,7 @@ int CompileCommand(const std::string& input, const std::string& output,
     Print(err, "pairquery: " + error);
     return 1;
   }
-  std::fprintf(out, "%s: %zu questions written\n", output.c_str(),
-               parsed.questions.size());
+  std::fprintf(out, "%s: %zu questions written\n", output.c_str(), parsed.questions.size());
   std::fflush(out);
   return 0;
 }
@@ -334,18 +312,15 @@ int DumpCommand(const std::string& input, std::FILE* out, std::FILE* err) {
     return 1;
   }
   if (loaded.trailing_bytes != 0) {
-    Print(err, input + ": warning: size is not a multiple of " +
-                   std::to_string(kRecordSize) + " bytes; the last " +
-                   std::to_string(loaded.trailing_bytes) +
+    Print(err, input + ": warning: size is not a multiple of " + std::to_string(kRecordSize) +
+                   " bytes; the last " + std::to_string(loaded.trailing_bytes) +
                    " bytes (a partial record) are ignored");
   }
   if (loaded.questions.empty()) {
     Print(err, input + ": warning: the file holds no questions");
   } else if (loaded.questions.size() > static_cast<std::size_t>(MaxQuestion)) {
-    Print(err, input + ": warning: " +
-                   std::to_string(loaded.questions.size()) +
-                   " questions; the door asks only the first " +
-                   std::to_string(MaxQuestion));
+    Print(err, input + ": warning: " + std::to_string(loaded.questions.size()) +
+                   " questions; the door asks only the first " + std::to_string(MaxQuestion));
   }
   for (const auto& problem : FindUnprintableLines(loaded.questions)) {
     Print(err, input + ": warning: " + problem);
@@ -357,17 +332,14 @@ int DumpCommand(const std::string& input, std::FILE* out, std::FILE* err) {
   return 0;
 }
 
-int RunPairquery(const std::vector<std::string>& args, std::FILE* out,
-                 std::FILE* err) {
+int RunPairquery(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
     std::fputs(kUsage, out);
     std::fflush(out);
     return 0;
   }
-  if (!args.empty() && args[0] == "compile" &&
-      (args.size() == 2 || args.size() == 3)) {
-    return CompileCommand(args[1], args.size() == 3 ? args[2] : kQuestionFileName,
-                          out, err);
+  if (!args.empty() && args[0] == "compile" && (args.size() == 2 || args.size() == 3)) {
+    return CompileCommand(args[1], args.size() == 3 ? args[2] : kQuestionFileName, out, err);
   }
   if (!args.empty() && args[0] == "dump" && args.size() <= 2) {
     return DumpCommand(args.size() == 2 ? args[1] : kQuestionFileName, out, err);
@@ -375,8 +347,7 @@ int RunPairquery(const std::vector<std::string>& args, std::FILE* out,
   if (!args.empty() && args[0] != "compile" && args[0] != "dump") {
     std::fprintf(err, "pairquery: unknown command '%s'\n", args[0].c_str());
   } else if (!args.empty()) {
-    std::fprintf(err, "pairquery: wrong number of arguments for '%s'\n",
-                 args[0].c_str());
+    std::fprintf(err, "pairquery: wrong number of arguments for '%s'\n", args[0].c_str());
   }
   std::fputs(kUsage, err);
   return 2;

@@ -77,20 +77,17 @@ std::string FormatQuestionText(std::span<const QuestionRecord> questions);
 // Lines of the given questions that would not read back as the same
 // question when their text form is compiled again (an empty line, a line
 // starting with '#', a line holding CR or LF, ...), one message each.
-std::vector<std::string> FindUnprintableLines(
-    std::span<const QuestionRecord> questions);
+std::vector<std::string> FindUnprintableLines(std::span<const QuestionRecord> questions);
 
 // Reads a whole file. On failure returns false and sets *error to a
 // message naming the file and the system error.
-bool ReadWholeFile(const std::string& path, std::string* contents,
-                   std::string* error);
+bool ReadWholeFile(const std::string& path, std::string* contents, std::string* error);
 
 // Writes record 0 (zero bytes) and then the questions as records 1.. to
 // `path`. The file is written under a temporary name in the same folder,
 // synced and then renamed over `path`, so `path` is either left as it was
 // or holds the complete new file. On failure nothing new is left behind.
-bool WriteQuestionFile(const std::string& path,
-                       std::span<const QuestionRecord> questions,
+bool WriteQuestionFile(const std::string& path, std::span<const QuestionRecord> questions,
                        std::string* error);
 
 struct LoadedQuestions {
@@ -100,18 +97,16 @@ struct LoadedQuestions {
 
 // Reads the whole records of a question file, skipping record 0. A partial
 // record at the end is ignored and its size reported in trailing_bytes.
-bool ReadQuestionFile(const std::string& path, LoadedQuestions* loaded,
-                      std::string* error);
+bool ReadQuestionFile(const std::string& path, LoadedQuestions* loaded, std::string* error);
 
 // The two commands. Messages go to `err`, the dump text to `out`. They
 // return the exit status: 0 done, 1 failed.
-int CompileCommand(const std::string& input, const std::string& output,
-                   std::FILE* out, std::FILE* err);
+int CompileCommand(const std::string& input, const std::string& output, std::FILE* out,
+                   std::FILE* err);
 int DumpCommand(const std::string& input, std::FILE* out, std::FILE* err);
 
 // The whole command line (args without the program name); 2 on a usage
 // error.
-int RunPairquery(const std::vector<std::string>& args, std::FILE* out,
-                 std::FILE* err);
+int RunPairquery(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 }  // namespace pairquery

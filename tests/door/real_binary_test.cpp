@@ -2,14 +2,13 @@
 // only argument, the caller's line on standard input and output (pipes or
 // a pseudo-terminal), the files in the current directory.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>

@@ -2,9 +2,8 @@
 // the caller sees, byte for byte, and the member file and mailboxes left
 // behind.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -51,8 +50,8 @@ TEST(NewCallerTest, RegistersFillsTheFormQuitsAndIsFoundNextTime) {
 
   const std::string expected =
       Banner() +
-      Registration({"555-0199", "150", "5'9\"", "brown", "green", "fair", "34", "Likes long walks."},
-                   "X") +
+      Registration(
+          {"555-0199", "150", "5'9\"", "brown", "green", "fair", "34", "Likes long walks."}, "X") +
       MailScreen() + Menu('Q') + Saving();
   EXPECT_EQ(out, expected);
 
@@ -108,7 +107,7 @@ TEST(LookupTest, MatchesTheExactNameAndIgnoresSlackBytes) {
     bool found;
   };
   const Case cases[] = {
-      {"Jane Doe", true}, {"jane doe", false}, {"JANE DOE", false},
+      {"Jane Doe", true},   {"jane doe", false}, {"JANE DOE", false},
       {"Jane Doe ", false}, {"Jane Do", false},
   };
   for (const Case& c : cases) {
@@ -169,8 +168,8 @@ TEST(StartUpTest, ZeroByteMemberFileGivesRecordNumberZeroAndStoresNothing) {
 
   PersonRecord shown = MakeMember("Jane Doe", 'F');
   EXPECT_EQ(out, Banner() + Registration(kEmptyForm) + MailScreen() + Menu('5') +
-                     ProfileScreen(0, shown, 100, true) + Line("Yes") + Composer({"note to self", ""}) +
-                     Menu('Q'));
+                     ProfileScreen(0, shown, 100, true) + Line("Yes") +
+                     Composer({"note to self", ""}) + Menu('Q'));
   EXPECT_EQ(folder.Slurp("people.dat"), "");
   // Registration emptied mailbox 0; the end of the session does not.
   EXPECT_EQ(folder.Slurp("dlog0.dat"), MailBlock("Jane Doe", {"note to self"}));
@@ -210,8 +209,8 @@ TEST(MainMenuTest, ReenteringTheFormReplacesAllEightFields) {
                                     Form({"new phone"}) + Menu('Q') + Saving());
   const StoredRecord r = RecordAt(folder.Slurp("people.dat"), 1);
   EXPECT_EQ(r.Phone(), "new phone");
-  for (const std::string& field :
-       {r.Weight(), r.Height(), r.HairColor(), r.EyeColor(), r.SkinColor(), r.Age(), r.Description()}) {
+  for (const std::string& field : {r.Weight(), r.Height(), r.HairColor(), r.EyeColor(),
+                                   r.SkinColor(), r.Age(), r.Description()}) {
     EXPECT_EQ(field, "");
   }
   EXPECT_EQ(r.Name(), "Jane Doe");
@@ -248,16 +247,15 @@ TEST(TimeLimitTest, EndsTheSessionAtTheNextMenuPassAndStillSaves) {
   caller.At(43200 + 600);   // exactly the limit: nothing happens yet
   Type(caller, " 7");
   caller.At(43200 + 600.01);
-  Type(caller, " ");   // the pause of the mail screen
-  Type(caller, "4");   // the one key of the expired pass, taken as quit
-  Type(caller, "5");   // never read
+  Type(caller, " ");  // the pause of the mail screen
+  Type(caller, "4");  // the one key of the expired pass, taken as quit
+  Type(caller, "5");  // never read
   ParameterFields fields;
   fields.TimeLimit = "600";
   const std::string out = RunSession(caller, fields);
 
   EXPECT_EQ(out, Banner() + Found() + MailScreen({"old mail"}) + Menu('7') +
-                     MailScreen({"old mail"}) +
-                     "\r\nTime expired.\r\n" + "\f");
+                     MailScreen({"old mail"}) + "\r\nTime expired.\r\n" + "\f");
   EXPECT_FALSE(caller.ScriptUsedUp());
   EXPECT_EQ(caller.ReadsAfterGone(), 0u);
   EXPECT_EQ(RecordAt(folder.Slurp("people.dat"), 1).Answer(12), 0);
@@ -313,8 +311,9 @@ TEST(HangupTest, InTheMiddleOfTheFormStillSaves) {
     WriteMemberFile(folder, {MakeMember("Someone Else", 'M')});
     folder.Write("dlog2.dat", "old\r\n");
     ScriptedPlatform caller;
-    const std::string before_weight = Banner() + Registration({"555-0100"}).substr(
-                                                     0, Registration({"555-0100"}).find(kFormPrompts[1]));
+    const std::string before_weight =
+        Banner() +
+        Registration({"555-0100"}).substr(0, Registration({"555-0100"}).find(kFormPrompts[1]));
     if (by_write) {
       // The line is gone when the door echoes the third weight key.
       caller.FailWritesAfter(before_weight.size() + Line(kFormPrompts[1]).size() + 3);
@@ -380,10 +379,11 @@ TEST_F(FullMemberFileTest, NewCallerIsToldAndNothingIsWritten) {
   const std::string out = RunSession(caller);
 
   PersonRecord shown = MakeMember("Jane Doe", 'F');
-  EXPECT_EQ(out, Banner() + kCrLf + Line("Sorry, the member list is full: no new members can join.") +
+  EXPECT_EQ(out, Banner() + kCrLf +
+                     Line("Sorry, the member list is full: no new members can join.") +
                      Line("You may look around, but nothing of this visit will be kept.") + kCrLf +
-                     MailScreen({"File not found."}) + Menu('5') + ProfileScreen(0, shown, 100, true) +
-                     Line("No") + Menu('Q'));
+                     MailScreen({"File not found."}) + Menu('5') +
+                     ProfileScreen(0, shown, 100, true) + Line("No") + Menu('Q'));
   EXPECT_EQ(out.find("555-SECRET"), std::string::npos);
   EXPECT_EQ(std::filesystem::file_size("people.dat"), kRecords * kRecordBytes);
   EXPECT_EQ(Records(0, 1), HeaderBytes());

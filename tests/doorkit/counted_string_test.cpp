@@ -1,9 +1,9 @@
 // Counted strings as they lie in the data files.
+#include "doorkit/counted_string.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "doorkit/counted_string.h"
 
 namespace {
 
@@ -25,7 +25,10 @@ TEST(CountedStringTest, LengthByteAboveTheCapacityIsTakenAsTheCapacity) {
     CountedString<4> field;
     char after[4];
   } bytes;
-  std::memcpy(&bytes, "\xff" "abcdXYZW", 9);
+  std::memcpy(&bytes,
+              "\xff"
+              "abcdXYZW",
+              9);
   EXPECT_EQ(bytes.field.Size(), 4u);
   EXPECT_EQ(bytes.field.Text(), "abcd");
 }

@@ -1,22 +1,22 @@
 // The door session: reading the parameter file, the log file, the clock,
 // and the console output rules.
-#include <gtest/gtest.h>
+#include "doorkit/door_session.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "doorkit/door_session.h"
 #include "tests/support/door_test_support.h"
 
 namespace {
 
 // The 19 lines of a good parameter file; tests change single lines.
 std::vector<std::string> GoodLines() {
-  return {"1",  "Jane Doe", "555-1234", "PASSWORD", "10", "F",  "2400.0",
-          "12/22/26", "80", "30", "20", "0", "1", "0", "0", "3600", "", "", ""};
+  return {"1",  "Jane Doe", "555-1234", "PASSWORD", "10", "F",    "2400.0", "12/22/26", "80", "30",
+          "20", "0",        "1",        "0",        "0",  "3600", "",       "",         ""};
 }
 
 std::string Join(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
@@ -70,12 +70,12 @@ TEST_F(DoorSessionTest, ReadsTheParameterFileLineByLine) {
       {"a good file", Join(GoodLines()), "Jane Doe", 'F', 80, 3600, false, ""},
       {"a name of 30 characters is cut to 25", Join(With(GoodLines(), 2, thirty)),
        thirty.substr(0, 25), 'F', 80, 3600, false, ""},
-      {"the gender letter is the first character, as written",
-       Join(With(GoodLines(), 6, "female")), "Jane Doe", 'f', 80, 3600, false, ""},
-      {"the screen width keeps the low 8 bits", Join(With(GoodLines(), 9, "336")), "Jane Doe",
-       'F', 80, 3600, false, ""},
-      {"a negative width keeps the low 8 bits", Join(With(GoodLines(), 9, "-1")), "Jane Doe",
-       'F', 255, 3600, false, ""},
+      {"the gender letter is the first character, as written", Join(With(GoodLines(), 6, "female")),
+       "Jane Doe", 'f', 80, 3600, false, ""},
+      {"the screen width keeps the low 8 bits", Join(With(GoodLines(), 9, "336")), "Jane Doe", 'F',
+       80, 3600, false, ""},
+      {"a negative width keeps the low 8 bits", Join(With(GoodLines(), 9, "-1")), "Jane Doe", 'F',
+       255, 3600, false, ""},
       {"blanks and tabs before an integer are skipped", Join(With(GoodLines(), 9, " \t 72")),
        "Jane Doe", 'F', 72, 3600, false, ""},
       {"a number, a space and a word read as the number", Join(With(GoodLines(), 16, "60 word")),
@@ -84,8 +84,8 @@ TEST_F(DoorSessionTest, ReadsTheParameterFileLineByLine) {
        90.75, false, ""},
       {"a real number with exponent", Join(With(GoodLines(), 16, "2.5E2")), "Jane Doe", 'F', 80,
        250, false, ""},
-      {"a negative time limit", Join(With(GoodLines(), 16, "-30")), "Jane Doe", 'F', 80, -30,
-       false, ""},
+      {"a negative time limit", Join(With(GoodLines(), 16, "-30")), "Jane Doe", 'F', 80, -30, false,
+       ""},
       {"flag 1 is on", Join(With(GoodLines(), 14, "1")), "Jane Doe", 'F', 80, 3600, true, ""},
       {"flag 2 is off", Join(With(GoodLines(), 14, "2")), "Jane Doe", 'F', 80, 3600, false, ""},
       {"lines 17 and 19 make the log path, line 18 is left out",
@@ -94,8 +94,8 @@ TEST_F(DoorSessionTest, ReadsTheParameterFileLineByLine) {
       {"the log path is cut to 80", Join(With(With(GoodLines(), 17, long_text), 19, "x.log")),
        "Jane Doe", 'F', 80, 3600, false, long_text.substr(0, 80)},
       {"an empty integer line takes its value from the next line",
-       Join({"1", "Jane Doe", "555", "PW", "10", "F", "2400", "12/22/26", "80", "30", "20", "0",
-             "1", "0", "0", "", "1200", "", "", ""}),
+       Join({"1",  "Jane Doe", "555", "PW", "10", "F", "2400", "12/22/26", "80", "30",
+             "20", "0",        "1",   "0",  "0",  "",  "1200", "",         "",   ""}),
        "Jane Doe", 'F', 80, 1200, false, ""},
       {"CR alone ends a line", Join(GoodLines(), "\r"), "Jane Doe", 'F', 80, 3600, false, ""},
       {"an LF not after a CR is part of the line", Join(With(GoodLines(), 2, "Ann\nLee")),
@@ -104,14 +104,19 @@ TEST_F(DoorSessionTest, ReadsTheParameterFileLineByLine) {
        false, ""},
       {"a file that ends before line 16 gives limit 0 and no log path", Join(FirstLines(10)),
        "Jane Doe", 'F', 80, 0, false, ""},
-      {"a file that ends before line 6 gives gender 26", Join(FirstLines(3)), "Jane Doe", 26, 0,
-       0, false, ""},
+      {"a file that ends before line 6 gives gender 26", Join(FirstLines(3)), "Jane Doe", 26, 0, 0,
+       false, ""},
       {"an empty file", "", "", 26, 0, 0, false, ""},
       {"Ctrl-Z ends the file within a line",
-       Join(FirstLines(1)) + "Jane\x1a" "Doe\r\n" + Join(GoodLines()), "Jane", 26, 0, 0, false,
-       ""},
+       Join(FirstLines(1)) +
+           "Jane\x1a"
+           "Doe\r\n" +
+           Join(GoodLines()),
+       "Jane", 26, 0, 0, false, ""},
       {"Ctrl-Z ends the file before line 14",
-       Join(FirstLines(13)) + "\x1a" "1\r\n0\r\n3600\r\n", "Jane Doe", 'F', 80, 0, false, ""},
+       Join(FirstLines(13)) + "\x1a"
+                              "1\r\n0\r\n3600\r\n",
+       "Jane Doe", 'F', 80, 0, false, ""},
       {"lines after 19 are not read", Join(GoodLines()) + "not a number\r\n", "Jane Doe", 'F', 80,
        3600, false, ""},
   };
@@ -183,7 +188,10 @@ TEST_F(DoorSessionTest, ExistingLogIsCutAtTheFirstCtrlZOfItsLast128Bytes) {
       {"two within the last 128 bytes", late_z, late_z.substr(0, 100)},
       {"at the first of the last 128 bytes", boundary, boundary.substr(0, 72)},
       {"just before the last 128 bytes", outside, outside},
-      {"a short file", "ab\x1a" "cd\x1a", "ab"},
+      {"a short file",
+       "ab\x1a"
+       "cd\x1a",
+       "ab"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

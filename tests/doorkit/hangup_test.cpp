@@ -2,7 +2,6 @@
 // SIGTERM make the session abort, drop its output and end every wait for a
 // key at once, so that the door winds down and still saves the caller.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <cstdio>

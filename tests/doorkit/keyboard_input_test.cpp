@@ -1,4 +1,6 @@
 // Keyboard input: the prompts, the line editor and its line time limit.
+#include "doorkit/keyboard_input.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "doorkit/door_session.h"
-#include "doorkit/keyboard_input.h"
 #include "tests/support/door_test_support.h"
 
 namespace {
@@ -61,8 +62,14 @@ TEST_F(KeyboardTest, AskYesNo) {
     bool answer;
     std::string echo;
   } cases[] = {
-      {"y", true, "Yes\r\n"},  {"Y", true, "Yes\r\n"},   {"n", false, "No\r\n"},
-      {"N", false, "No\r\n"},  {"\r", false, "No\r\n"},  {"x7 \x0e" "y", true, "Yes\r\n"},
+      {"y", true, "Yes\r\n"},
+      {"Y", true, "Yes\r\n"},
+      {"n", false, "No\r\n"},
+      {"N", false, "No\r\n"},
+      {"\r", false, "No\r\n"},
+      {"x7 \x0e"
+       "y",
+       true, "Yes\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -92,7 +99,10 @@ TEST_F(KeyboardTest, ReadHotkeyWaitsForAKeyOfTheSet) {
       {"01234", "73", '3'},
       {"Q,.[]<>{}GM", "q", 'Q'},
       {"Q,.[]<>{}GM", "x\r{", '{'},
-      {"01234567QAFMVURE", "\x1b" "e", 'E'},
+      {"01234567QAFMVURE",
+       "\x1b"
+       "e",
+       'E'},
       {eighty_a + "B", "BA", 'A'},  // the set is cut to 80: B is not in it
   };
   for (const auto& c : cases) {
@@ -134,14 +144,23 @@ TEST_F(KeyboardTest, ReadLineEditsTheLine) {
       {"backspace after a dropped character", 2, false, "abc\b\r", "a", "ab" + kErase},
       {"Ctrl-X erases the whole line", 10, false, "abc\x18\r", "", "abc" + Repeat(kErase, 3)},
       {"Ctrl-X on an empty line sends nothing", 10, false, "\x18\r", "", ""},
-      {"Ctrl-X, then more", 10, false, "ab\x18" "cd\r", "cd", "ab" + Repeat(kErase, 2) + "cd"},
+      {"Ctrl-X, then more", 10, false,
+       "ab\x18"
+       "cd\r",
+       "cd", "ab" + Repeat(kErase, 2) + "cd"},
       {"upper-casing changes a to z only", 10, true, "m1,z{\xe9\r", "M1,Z{", "M1,Z{"},
       {"no upper-casing", 10, false, "mZ\r", "mZ", "mZ"},
       {"DEL, Tab, Escape, zero and high bytes are ignored", 10, false,
-       std::string("a\x7f\t\x1b\0\xe9\xff" "b\r", 9), "ab", "ab"},
+       std::string("a\x7f\t\x1b\0\xe9\xff"
+                   "b\r",
+                   9),
+       "ab", "ab"},
       {"space and tilde are accepted", 10, false, " ~\r", " ~", " ~"},
       {"Ctrl-N ends the line like Enter", 10, false, "ab\x0e", "ab", "ab"},
-      {"Ctrl-A is not stored", 10, false, "a\x01" "b\r", "ab", "ab"},
+      {"Ctrl-A is not stored", 10, false,
+       "a\x01"
+       "b\r",
+       "ab", "ab"},
       {"maximum 0 accepts nothing", 0, false, "ab\r", "", ""},
       {"a negative maximum accepts nothing", -1, false, "ab\r", "", ""},
       {"Enter alone gives an empty line", 10, false, "\r", "", ""},
@@ -188,16 +207,31 @@ TEST_F(KeyboardTest, ReadLineTimesOutAfter300SecondsUnlessCtrlARestartsTheClock)
   } cases[] = {
       {"finished at 300 seconds", kStart, {{kStart, "ab"}, {kStart + 300, "\r"}}, false, "ab"},
       {"finished at 301 seconds", kStart, {{kStart, "ab"}, {kStart + 301, "\r"}}, true, "ab"},
-      {"Ctrl-A at 200 seconds", kStart,
-       {{kStart, "a"}, {kStart + 200, "\x01"}, {kStart + 301, "b\r"}}, false, "ab"},
-      {"Ctrl-A at 200 seconds, finished at 501", kStart,
-       {{kStart, "a"}, {kStart + 200, "\x01"}, {kStart + 501, "\r"}}, true, "a"},
-      {"an ignored key at 301 seconds also ends it", kStart,
-       {{kStart, "a"}, {kStart + 301, "\x1b"}}, true, "a"},
-      {"the key that passes the limit is still taken", kStart,
-       {{kStart, "a"}, {kStart + 400, "b"}}, true, "ab"},
-      {"begun 23:58:00, finished 00:04:00", 23 * 3600 + 58 * 60,
-       {{23 * 3600 + 58 * 60, "a"}, {4 * 60, "\r"}}, false, "a"},
+      {"Ctrl-A at 200 seconds",
+       kStart,
+       {{kStart, "a"}, {kStart + 200, "\x01"}, {kStart + 301, "b\r"}},
+       false,
+       "ab"},
+      {"Ctrl-A at 200 seconds, finished at 501",
+       kStart,
+       {{kStart, "a"}, {kStart + 200, "\x01"}, {kStart + 501, "\r"}},
+       true,
+       "a"},
+      {"an ignored key at 301 seconds also ends it",
+       kStart,
+       {{kStart, "a"}, {kStart + 301, "\x1b"}},
+       true,
+       "a"},
+      {"the key that passes the limit is still taken",
+       kStart,
+       {{kStart, "a"}, {kStart + 400, "b"}},
+       true,
+       "ab"},
+      {"begun 23:58:00, finished 00:04:00",
+       23 * 3600 + 58 * 60,
+       {{23 * 3600 + 58 * 60, "a"}, {4 * 60, "\r"}},
+       false,
+       "a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,9 +2,8 @@
 // While the program runs the terminal is raw (no echo, keys one by one,
 // Enter as CR, Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z as plain bytes, output
 // unchanged), and on every way out the terminal is left as it was found.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -184,7 +183,7 @@ TEST_F(PtyTest, KeysArriveRawOneByOneWithoutEcho) {
     const char* key;
     const char* code;
   } keys[] = {
-      {"a", "97"},   {"\r", "13"},  {"\x13", "19"}, {"\x03", "3"},  {"\x1a", "26"},
+      {"a", "97"},    {"\r", "13"},  {"\x13", "19"},  {"\x03", "3"},  {"\x1a", "26"},
       {"\x11", "17"}, {"\x04", "4"}, {"\x7f", "127"}, {"\x1c", "28"}, {"q", "113"},
   };
   for (const auto& k : keys) {
@@ -216,7 +215,7 @@ TEST_F(PtyTest, TerminalIsRestoredOnEveryWayOut) {
     const char* what;
     const char* keys;  // typed once the probe is ready; "" sends `sig`
     int sig;
-    int exit_status;    // -1: ended by the signal
+    int exit_status;  // -1: ended by the signal
     const char* output_end;
   } cases[] = {
       {"a normal end", "q", 0, 0, "113\r\n"},
@@ -247,7 +246,8 @@ TEST_F(PtyTest, TerminalIsRestoredOnEveryWayOut) {
     }
     const std::string end = c.output_end;
     const std::string& out = pty.Output();
-    EXPECT_TRUE(out.size() >= end.size() && out.compare(out.size() - end.size(), end.size(), end) == 0)
+    EXPECT_TRUE(out.size() >= end.size() &&
+                out.compare(out.size() - end.size(), end.size(), end) == 0)
         << out;
     EXPECT_TRUE(SameTerminalState(pty.Current(), pty.Before()));
   }
@@ -261,7 +261,8 @@ TEST_F(PtyTest, BackgroundJobLeavesTheTerminalAlone) {
   const int status = pty_.Wait();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the job was stopped";
-  EXPECT_EQ(pty_.Output(), "\r\r\nStarting initialization.\r\r\nInitialization complete.\r\r\n\r\r\n")
+  EXPECT_EQ(pty_.Output(),
+            "\r\r\nStarting initialization.\r\r\nInitialization complete.\r\r\n\r\r\n")
       << "the terminal's own output processing stays on";
   EXPECT_TRUE(SameTerminalState(pty_.Current(), pty_.Before()));
   EXPECT_EQ(folder_.Slurp("people.dat").size(), kPersonRecordSize);
@@ -283,7 +284,9 @@ TEST_F(PtyTest, DoorEchoesOnlyWhatItAcceptsAndLeavesTheTerminalAsFound) {
   const std::size_t answer_at = pty_.Output().size();
   // Two characters, a backspace, Ctrl-S and Ctrl-C (ignored by the line
   // editor), one more character and Enter.
-  pty_.Type("42\b\x13\x03" "7\r");
+  pty_.Type(
+      "42\b\x13\x03"
+      "7\r");
   ASSERT_TRUE(pty_.WaitFor("weight? ")) << pty_.Output();
   EXPECT_EQ(pty_.Output().substr(answer_at, 10), "42\b \b7\r\n\r\n");
   // The rest of the form, "Press [ENTER]", the mail's pause, then quit
@@ -296,7 +299,9 @@ TEST_F(PtyTest, DoorEchoesOnlyWhatItAcceptsAndLeavesTheTerminalAsFound) {
   EXPECT_TRUE(SameTerminalState(pty_.Current(), pty_.Before()));
   const std::string members = folder_.Slurp("people.dat");
   ASSERT_EQ(members.size(), 2 * kPersonRecordSize);
-  EXPECT_EQ(members.substr(kPersonRecordSize + offsetof(PersonRecord, Phone), 3), "\x02" "47");
+  EXPECT_EQ(members.substr(kPersonRecordSize + offsetof(PersonRecord, Phone), 3),
+            "\x02"
+            "47");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Opening a text file for appending: written text goes at the end, or in
 // place of the first Ctrl-Z within the last 128 bytes.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>

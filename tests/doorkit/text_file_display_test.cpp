@@ -1,5 +1,7 @@
 // Showing a text file: wrapping to the screen width, control codes, the
 // file's line rules, and the stop and pause keys.
+#include "doorkit/text_file_display.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
-#include "doorkit/text_file_display.h"
 #include "tests/support/door_test_support.h"
 
 namespace {
@@ -67,8 +68,7 @@ TEST_F(TextFileDisplayTest, WrapsEachLineToTheScreenWidth) {
        Lines({"one two", "three", "four", "five six", "seven"}) + kEnd},
       {"a word ending at the width moves on", 10, "abcd efgh ij\r\n",
        Lines({"abcd", "efgh ij"}) + kEnd},
-      {"width 2 shows one character per screen line", 2, "abc\r\n",
-       Lines({"a", "b", "c"}) + kEnd},
+      {"width 2 shows one character per screen line", 2, "abc\r\n", Lines({"a", "b", "c"}) + kEnd},
       {"width 0 is taken as 80", 0, x80 + "\r\n", Lines({x80.substr(0, 79), "x"}) + kEnd},
       {"width 1 is taken as 80", 1, x80 + "\r\n", Lines({x80.substr(0, 79), "x"}) + kEnd},
       {"width 255", 255, x80 + "\r\n", Lines({x80}) + kEnd},
@@ -99,14 +99,26 @@ TEST_F(TextFileDisplayTest, FollowsTheTextFileRules) {
        Lines({"one", "two", "\nthree"}) + kEnd},
       {"a line is read up to 80 characters, the rest skipped", 80, x100 + "\r\nnext\r\n",
        Lines({x100.substr(0, 79), "x", "next"}) + kEnd},
-      {"a ^C code is dropped with its character", 80, "ab\x03" "5cd\r\n", Lines({"abcd"}) + kEnd},
+      {"a ^C code is dropped with its character", 80,
+       "ab\x03"
+       "5cd\r\n",
+       Lines({"abcd"}) + kEnd},
       {"a ^C last in a line is dropped", 80, "ab\x03\r\nc\r\n", Lines({"ab", "c"}) + kEnd},
-      {"a ^C code takes no column", 10, "\x03" "1abcdefghi\r\n", Lines({"abcdefghi"}) + kEnd},
+      {"a ^C code takes no column", 10,
+       "\x03"
+       "1abcdefghi\r\n",
+       Lines({"abcdefghi"}) + kEnd},
       {"a last character of code 1 is dropped", 80, "hi\x01\r\n", Lines({"hi"}) + kEnd},
       {"code 1 elsewhere is sent", 80, "h\x01i\r\n", Lines({"h\x01i"}) + kEnd},
       {"a line of only code 1 is an empty line", 80, "\x01\r\nz\r\n", Lines({"", "z"}) + kEnd},
-      {"Ctrl-Z in mid-line ends the file", 80, "abc\x1a" "def\r\nmore\r\n", Lines({"abc"}) + kEnd},
-      {"Ctrl-Z at a line start", 80, "abc\r\n\x1a" "def\r\n", Lines({"abc"}) + kEnd},
+      {"Ctrl-Z in mid-line ends the file", 80,
+       "abc\x1a"
+       "def\r\nmore\r\n",
+       Lines({"abc"}) + kEnd},
+      {"Ctrl-Z at a line start", 80,
+       "abc\r\n\x1a"
+       "def\r\n",
+       Lines({"abc"}) + kEnd},
   };
   for (const DisplayCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,7 +205,9 @@ TEST_F(TextFileDisplayTest, StopInAWrappedLineEndsThatScreenLineAndNoMorePieces)
 }
 
 TEST_F(TextFileDisplayTest, PauseKeysWaitForOneKeyThatOnlyResumes) {
-  for (const char* keys : {"p ", "P\x18", "\x13" "x"}) {
+  for (const char* keys : {"p ", "P\x18",
+                           "\x13"
+                           "x"}) {
     SCOPED_TRACE(keys);
     Reset();
     platform_->AfterOutput(3).Keys(keys);

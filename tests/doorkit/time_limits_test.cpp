@@ -1,8 +1,9 @@
 // The session time limit and its midnight correction.
+#include "doorkit/time_limits.h"
+
 #include <gtest/gtest.h>
 
 #include "doorkit/door_session.h"
-#include "doorkit/time_limits.h"
 #include "tests/support/door_test_support.h"
 
 namespace {
@@ -28,9 +29,8 @@ TEST_F(TimeLimitTest, ExpiresOnlyOnceTheLimitIsPassed) {
     double used;
     bool expires;
   } cases[] = {
-      {600, 599.5, false}, {600, 600, false}, {600, 600.01, true},
-      {0, 0, false},       {0, 0.01, true},   {-1, 0, true},
-      {3600, 3599.99, false}, {3600, 3600.01, true},
+      {600, 599.5, false}, {600, 600, false}, {600, 600.01, true},    {0, 0, false},
+      {0, 0.01, true},     {-1, 0, true},     {3600, 3599.99, false}, {3600, 3600.01, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", used " << c.used);

@@ -63,7 +63,9 @@ TEST_F(PairinitTest, TheNextCallerBecomesMemberOne) {
   const std::string members = folder_.Slurp("people.dat");
   ASSERT_EQ(members.size(), 2u * 321);
   EXPECT_EQ(members.substr(0, 321), HeaderRecordBytes());
-  EXPECT_EQ(members.substr(321, 9), "\x08" "Jane Doe");
+  EXPECT_EQ(members.substr(321, 9),
+            "\x08"
+            "Jane Doe");
   EXPECT_TRUE(folder_.Exists("dlog1.dat"));
 }
 

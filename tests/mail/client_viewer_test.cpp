@@ -1,3 +1,5 @@
+#include "mail/client_viewer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "doorkit/door_session.h"
-#include "mail/client_viewer.h"
 #include "members/door_state.h"
 #include "members/person_record.h"
 #include "tests/support/door_test_support.h"
@@ -25,7 +26,9 @@ PersonRecord Person(const std::string& name, char gender, const std::string& des
   return r;
 }
 
-std::string Bytes(const PersonRecord& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof r); }
+std::string Bytes(const PersonRecord& r) {
+  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
 
 std::string MemberFileBytes(const std::vector<PersonRecord>& members) {
   PersonRecord header{};
@@ -42,7 +45,8 @@ std::vector<std::string> Screens(const std::string& output) {
   std::size_t at = output.find('\f');
   while (at != std::string::npos) {
     const std::size_t next = output.find('\f', at + 1);
-    screens.push_back(output.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+    screens.push_back(
+        output.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
     at = next;
   }
   return screens;
@@ -67,7 +71,8 @@ std::vector<int> Selections(const std::string& output) {
 std::vector<std::string> Offers(const std::string& output) {
   std::vector<std::string> names;
   const std::string start = "Do you mean \"";
-  for (std::size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
+  for (std::size_t at = output.find(start); at != std::string::npos;
+       at = output.find(start, at + 1)) {
     const std::size_t from = at + start.size();
     names.push_back(output.substr(from, output.find('"', from) - from));
   }
@@ -78,10 +83,10 @@ class ClientViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetDoorState();
-    folder.Write("people.dat", MemberFileBytes({Person("Joanne Miller", 'F', "one"),
-                                                Person("ANNA Berg", 'F', "two"),
-                                                Person("Bob Stone", 'M', "as saved"),
-                                                Person("Hanna Smith", 'F', "four")}));
+    folder.Write("people.dat",
+                 MemberFileBytes(
+                     {Person("Joanne Miller", 'F', "one"), Person("ANNA Berg", 'F', "two"),
+                      Person("Bob Stone", 'M', "as saved"), Person("Hanna Smith", 'F', "four")}));
     CallerRecord = Person("Bob Stone", 'M', "changed in this session");
     CallerRecordNo = 3;
   }
@@ -134,7 +139,9 @@ TEST_F(ClientViewerTest, NewCallerAboveTheCountIsShownOnlyFirst) {
   } cases[] = {
       {".Q", {5, 1}},
       {",Q", {5, 4}},
-      {"g\rq" "Q", {5, 1}},
+      {"g\rq"
+       "Q",
+       {5, 1}},
       {"..........Q", {5, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2}},
       {",,,,,Q", {5, 4, 3, 2, 1, 4}},
   };
@@ -224,7 +231,7 @@ TEST(AskYesNoQuitTest, AnswersAndEchoes) {
     char answer;
     const char* echo;
   } cases[] = {
-      {"y", 'Y', "Yes\r\n"}, {"Y", 'Y', "Yes\r\n"}, {"n", 'N', "No\r\n"},
+      {"y", 'Y', "Yes\r\n"}, {"Y", 'Y', "Yes\r\n"},  {"n", 'N', "No\r\n"},
       {"\r", 'N', "No\r\n"}, {"q", 'Q', "Quit\r\n"}, {"x7 Q", 'Q', "Quit\r\n"},
   };
   for (const auto& c : cases) {
@@ -264,9 +271,15 @@ TEST(NameTextTest, UpperTextAndContainsText) {
     const char* text;
     bool found;
   } cases[] = {
-      {"ANN", "Joanne", true},  {"ann", "ANNA", true},        {"ANN", "Hanna Smith", true},
-      {"", "", true},           {"", "Bob", true},            {"BOB", "Bo", false},
-      {"ANN", "A N N", false},  {"SMITH", "Hanna Smith", true}, {"\xe9", "\xc9", false},
+      {"ANN", "Joanne", true},
+      {"ann", "ANNA", true},
+      {"ANN", "Hanna Smith", true},
+      {"", "", true},
+      {"", "Bob", true},
+      {"BOB", "Bo", false},
+      {"ANN", "A N N", false},
+      {"SMITH", "Hanna Smith", true},
+      {"\xe9", "\xc9", false},
   };
   for (const auto& c : cases) {
     CountedString<80> pattern, text;

@@ -1,17 +1,17 @@
 // Mailboxes and the message composer: file names, appending (with the
 // Ctrl-Z rule of text files), emptying, the new-mail screen, and the rules
 // by which a message ends.
-#include <sys/stat.h>
-#include <unistd.h>
+#include "mail/mailbox.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "doorkit/door_session.h"
 #include "mail/file_exists.h"
-#include "mail/mailbox.h"
 #include "mail/message_composer.h"
 #include "members/door_state.h"
 #include "tests/door/transcript.h"
@@ -129,7 +129,9 @@ TEST_F(MailboxTest, MessageEndsOnAnEmptyLineAOneCharacterLineOrTheFifthLine) {
       {"one character", "x\r", {"x"}, {"x"}},
       {"two lines, then Enter", "Hi\rSee you\r\r", {"Hi", "See you", ""}, {"Hi", "See you"}},
       {"Mixed Case kept", "Hello There\r\r", {"Hello There", ""}, {"Hello There"}},
-      {"five lines", "l1\rl2\rl3\rl4\rl5\r", {"l1", "l2", "l3", "l4", "l5"},
+      {"five lines",
+       "l1\rl2\rl3\rl4\rl5\r",
+       {"l1", "l2", "l3", "l4", "l5"},
        {"l1", "l2", "l3", "l4", "l5"}},
       {"keys past the 60th ignored", sixty + "xyz\r\r", {sixty, ""}, {sixty}},
       {"a one-character line after others", "ab\rc\r", {"ab", "c"}, {"ab", "c"}},

@@ -1,3 +1,5 @@
+#include "matching/match_list.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "doorkit/door_session.h"
-#include "matching/match_list.h"
 #include "members/door_state.h"
 #include "members/person_record.h"
 #include "tests/support/door_test_support.h"
@@ -33,7 +34,9 @@ PersonRecord MemberRecord(const Member& m) {
   return r;
 }
 
-std::string Bytes(const PersonRecord& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof r); }
+std::string Bytes(const PersonRecord& r) {
+  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
 
 std::string MemberFileBytes(const std::vector<Member>& members) {
   PersonRecord header{};
@@ -46,7 +49,9 @@ std::string MemberFileBytes(const std::vector<Member>& members) {
 const std::string kListHead = "\r\n\r\nHere is the list of compatable people found:\r\n0- None\r\n";
 const std::string kListTail = "\r\nEnter the number of the person to view, or \"0\" to exit.\r\n";
 
-std::string Scoring(int dots) { return "\r\n\r\nScoring, please wait...\r\n" + std::string(dots, '.'); }
+std::string Scoring(int dots) {
+  return "\r\n\r\nScoring, please wait...\r\n" + std::string(dots, '.');
+}
 
 // Names on the first list in the output, in list order.
 std::vector<std::string> ListedNames(const std::string& output) {
@@ -67,7 +72,8 @@ std::vector<std::string> ListedNames(const std::string& output) {
 
 int Count(const std::string& text, const std::string& piece) {
   int n = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++n;
   return n;
 }
 
@@ -104,14 +110,13 @@ TEST_F(MatchListTest, WholeScreenWithPercentagesAndGenders) {
              {"Cat", 'F', 47},
              {"Fay", 'F', 141},
              {"Gil Longname-Fortycharacters-Exactly-xx", 'F', 188}});
-  const std::string expected =
-      Scoring(9) + kListHead +
-      " 1- Ann                                              100%\r\n"
-      " 2- Bea                                               99%\r\n"
-      " 3- Cat                                               67%\r\n"
-      " 4- Fay                                                0%\r\n"
-      " 5- Gil Longname-Fortycharacters-Exactly-xx          -33%\r\n" +
-      kListTail + "0\r\n\r\n";
+  const std::string expected = Scoring(9) + kListHead +
+                               " 1- Ann                                              100%\r\n"
+                               " 2- Bea                                               99%\r\n"
+                               " 3- Cat                                               67%\r\n"
+                               " 4- Fay                                                0%\r\n"
+                               " 5- Gil Longname-Fortycharacters-Exactly-xx          -33%\r\n" +
+                               kListTail + "0\r\n\r\n";
   EXPECT_EQ(platform.Output(), expected);
   const std::string list = platform.Output().substr(platform.Output().find(" 1- "));
   for (std::size_t at = 0; at < list.find(kListTail); at = list.find("\r\n", at) + 2) {
@@ -140,7 +145,7 @@ TEST_F(MatchListTest, ExchangeSortOrderAndTheTwelveSlots) {
   }
   std::vector<std::string> names_of_twelve;
   for (int i = 1; i <= 12; ++i) names_of_twelve.push_back("M" + std::to_string(i));
-  std::vector<std::string> with_early = {"M1", "M2", "M3", "M4", "M5",    "M6",
+  std::vector<std::string> with_early = {"M1", "M2", "M3", "M4",  "M5",  "M6",
                                          "M7", "M8", "M9", "M10", "M11", "Early"};
 
   const struct {
@@ -148,7 +153,9 @@ TEST_F(MatchListTest, ExchangeSortOrderAndTheTwelveSlots) {
     std::vector<Member> members;
     std::vector<std::string> listed;
   } cases[] = {
-      {"ties after a lower total", {{"P", 'F', 10}, {"Q", 'F', 10}, {"R", 'F', 5}}, {"R", "Q", "P"}},
+      {"ties after a lower total",
+       {{"P", 'F', 10}, {"Q", 'F', 10}, {"R", 'F', 5}},
+       {"R", "Q", "P"}},
       {"ties alone", {{"P", 'F', 10}, {"Q", 'F', 10}}, {"P", "Q"}},
       {"equal to the twelfth stays out", twelve_then_equal, names_of_twelve},
       {"lower than the twelfth gets in", twelve_then_lower, with_early},
@@ -207,7 +214,16 @@ TEST_F(MatchListTest, LongFileWithAPartialRecordAtTheEnd) {
 
 TEST_F(MatchListTest, OnlyTheExactChoiceZeroLeaves) {
   // Each of these brings the list back without a profile.
-  const std::string keys = "00\r" "13\r" "-1\r" "\r" "A\r" "0 \r" "5\r" "0\r" "1\r";
+  const std::string keys =
+      "00\r"
+      "13\r"
+      "-1\r"
+      "\r"
+      "A\r"
+      "0 \r"
+      "5\r"
+      "0\r"
+      "1\r";
   Show('F', {{"Ann", 'F', 0}, {"Bea", 'F', 1}, {"Cat", 'F', 2}}, keys);
   const std::string list = kListHead +
                            " 1- Ann                                              100%\r\n"
@@ -223,7 +239,11 @@ TEST_F(MatchListTest, OnlyTheExactChoiceZeroLeaves) {
 TEST_F(MatchListTest, TheSameListComesBackAfterEachProfile) {
   // Profile of Cat (record 4) without mail, then of Ann (record 2) with a
   // message, then leave.
-  Show('F', {{"Ann", 'F', 0}, {"Bea", 'M', 1}, {"Cat", 'F', 2}}, "2\rn" "1\ry" "hi there\r\r" "0\r");
+  Show('F', {{"Ann", 'F', 0}, {"Bea", 'M', 1}, {"Cat", 'F', 2}},
+       "2\rn"
+       "1\ry"
+       "hi there\r\r"
+       "0\r");
   const std::string& out = platform.Output();
   const std::string list = kListHead +
                            " 1- Ann                                              100%\r\n"
@@ -241,7 +261,8 @@ TEST_F(MatchListTest, TheSameListComesBackAfterEachProfile) {
 TEST_F(MatchListTest, TheUnansweredCheckBeforeTheList) {
   folder.Write("people.dat", MemberFileBytes({{"Jane Doe", 'F', 0}, {"Ann", 'F', 0}}));
   const std::string warning_one =
-      "\r\nYou have not answered 1 questions in the questionnaire.\r\nDo you want to proceed anyway? ";
+      "\r\nYou have not answered 1 questions in the questionnaire.\r\nDo you want to proceed "
+      "anyway? ";
   const struct {
     int unanswered;
     const char* keys;
@@ -251,8 +272,7 @@ TEST_F(MatchListTest, TheUnansweredCheckBeforeTheList) {
       {0, "0\r", Scoring(2), true},
       {1, "y0\r", warning_one + "Yes\r\n" + Scoring(2), true},
       {1, "x\r", warning_one + "No\r\n", false},
-      {47,
-       "n",
+      {47, "n",
        "\r\nYou have not answered 47 questions in the questionnaire.\r\n"
        "Do you want to proceed anyway? No\r\n",
        false},

@@ -40,14 +40,30 @@ TEST(MenuEntriesTest, EachKeyReachesItsScreen) {
     const char* keys;  // after the pause key of the new-mail screen
     std::string marker;
   } cases[] = {
-      {"1\r0" "Q", "Question #1:\r\nQuestion text 1\r\n"},
-      {"a\r0" "Q", "Question #1:\r\nQuestion text 1\r\n"},
-      {"2" "0\rQ", " 1- Ann  "},
-      {"f" "0\rQ", " 1- Ann  "},
-      {"3" "0\rQ", " 1- Mo  "},
-      {"m" "0\rQ", " 1- Mo  "},
-      {"6" "qQ", "Command->Q\r\n"},
-      {"u" ".qQ", "Selection 2:\r\n  Name:         Ann\r\n"},
+      {"1\r0"
+       "Q",
+       "Question #1:\r\nQuestion text 1\r\n"},
+      {"a\r0"
+       "Q",
+       "Question #1:\r\nQuestion text 1\r\n"},
+      {"2"
+       "0\rQ",
+       " 1- Ann  "},
+      {"f"
+       "0\rQ",
+       " 1- Ann  "},
+      {"3"
+       "0\rQ",
+       " 1- Mo  "},
+      {"m"
+       "0\rQ",
+       " 1- Mo  "},
+      {"6"
+       "qQ",
+       "Command->Q\r\n"},
+      {"u"
+       ".qQ",
+       "Selection 2:\r\n  Name:         Ann\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -83,10 +99,14 @@ TEST(MenuEntriesTest, AnswersGivenInTheSessionAreSavedAndScored) {
   ResetDoorKit(platform);
   // Answer question 2 with 4, then look at the males: Mo (all 1) is now 3
   // apart, which is 98%.
-  platform.Keys(" A2\r40" "M" "0\rQ");
+  platform.Keys(
+      " A2\r40"
+      "M"
+      "0\rQ");
   EXPECT_EQ(RunDoor({"door.sys"}), 0);
-  EXPECT_NE(platform.Output().find(" 1- Mo" + std::string(38, ' ') + std::string(10, ' ') + "98%\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      platform.Output().find(" 1- Mo" + std::string(38, ' ') + std::string(10, ' ') + "98%\r\n"),
+      std::string::npos);
   EXPECT_EQ(platform.Output().find("You have not answered"), std::string::npos);
   const std::string saved = folder.Slurp("people.dat").substr(321, 321);
   EXPECT_EQ(saved[260 + 1], 4);  // answer 2

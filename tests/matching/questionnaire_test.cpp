@@ -1,3 +1,5 @@
+#include "matching/questionnaire.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -8,7 +10,6 @@
 
 #include "doorkit/door_session.h"
 #include "matching/question_record.h"
-#include "matching/questionnaire.h"
 #include "members/door_state.h"
 #include "members/person_record.h"
 #include "tests/support/door_test_support.h"
@@ -59,7 +60,8 @@ std::string Opening(const std::string& echo) {
 
 std::size_t OpenDescriptors() {
   std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++n;
   return n;
 }
 
@@ -99,8 +101,11 @@ class QuestionnaireTest : public ::testing::Test {
 };
 
 TEST_F(QuestionnaireTest, AsksFromTheStartNumberToTheLastQuestion) {
-  Run(11, "9\r2" "3");
-  EXPECT_EQ(platform.Output(), Opening("9") + QuestionScreen(9) + "2\r\n" + QuestionScreen(10) + "3\r\n");
+  Run(11,
+      "9\r2"
+      "3");
+  EXPECT_EQ(platform.Output(),
+            Opening("9") + QuestionScreen(9) + "2\r\n" + QuestionScreen(10) + "3\r\n");
   EXPECT_EQ(CallerRecord.Answer(9), 2);
   EXPECT_EQ(CallerRecord.Answer(10), 3);
   EXPECT_EQ(CallerRecord.Answer(8), 0);
@@ -113,9 +118,8 @@ TEST_F(QuestionnaireTest, StartNumbersOutsideOneToFortySevenStartAtOne) {
     const char* echo;
     int first;
   } cases[] = {
-      {"", "", 1},      {"0", "0", 1},      {"-5", "-5", 1},    {"48", "48", 1},
-      {"999", "999", 1}, {"1234", "123", 1}, {"12x", "12X", 12}, {"47", "47", 47},
-      {" 7", " 7", 7},
+      {"", "", 1},        {"0", "0", 1},      {"-5", "-5", 1},  {"48", "48", 1}, {"999", "999", 1},
+      {"1234", "123", 1}, {"12x", "12X", 12}, {"47", "47", 47}, {" 7", " 7", 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -149,7 +153,10 @@ TEST_F(QuestionnaireTest, StartNumbersPastTheFileAskNothing) {
 TEST_F(QuestionnaireTest, ZeroEndsTheRunAndKeepsTheOldAnswer) {
   CallerRecord.Answer(5) = 3;
   CallerRecord.Answer(6) = 1;
-  Run(11, "3\r24" "0" "1");
+  Run(11,
+      "3\r24"
+      "0"
+      "1");
   EXPECT_EQ(AskedQuestions(platform.Output()), (std::vector<int>{3, 4, 5}));
   EXPECT_EQ(CallerRecord.Answer(3), 2);
   EXPECT_EQ(CallerRecord.Answer(4), 4);
@@ -159,7 +166,9 @@ TEST_F(QuestionnaireTest, ZeroEndsTheRunAndKeepsTheOldAnswer) {
 }
 
 TEST_F(QuestionnaireTest, KeysOutsideTheAnswerSetAreIgnoredWithoutEcho) {
-  Run(11, "10\r5x9\r Q" "4");
+  Run(11,
+      "10\r5x9\r Q"
+      "4");
   EXPECT_EQ(platform.Output(), Opening("10") + QuestionScreen(10) + "4\r\n");
   EXPECT_EQ(CallerRecord.Answer(10), 4);
 }
@@ -175,9 +184,10 @@ TEST_F(QuestionnaireTest, EmptyAndOverlongStringsInARecord) {
   Questionnaire();
   // A line of 80 characters goes out without its line end.
   EXPECT_EQ(platform.Output(),
-            Opening("2") + "\r\n\r\n---------------------------------------------------\r\n\r\n"
-                           "Question #2:\r\n" + std::string(80, 'Q') +
-                "0: Quit\r\n1: \r\n2: \r\n3: \r\n4: \r\n>1\r\n");
+            Opening("2") +
+                "\r\n\r\n---------------------------------------------------\r\n\r\n"
+                "Question #2:\r\n" +
+                std::string(80, 'Q') + "0: Quit\r\n1: \r\n2: \r\n3: \r\n4: \r\n>1\r\n");
 }
 
 TEST_F(QuestionnaireTest, StartLinePastTheLineLimitAsksNothing) {

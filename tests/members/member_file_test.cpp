@@ -1,10 +1,11 @@
 // The member file: the record layout byte for byte, whole-record access by
 // number, the record count, and the file the initializer creates.
+#include "members/member_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "members/member_file.h"
 #include "tests/members/member_records.h"
 
 namespace {

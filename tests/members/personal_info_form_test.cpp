@@ -1,5 +1,7 @@
 // The personal-info form: its screen, the typed limits and stored
 // capacities of each field, and what it leaves alone.
+#include "members/personal_info_form.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "doorkit/door_session.h"
 #include "members/door_state.h"
-#include "members/personal_info_form.h"
 #include "members/profile_display.h"
 #include "tests/door/transcript.h"
 #include "tests/members/member_records.h"
@@ -39,13 +40,13 @@ TEST_F(PersonalInfoFormTest, TakesEachAnswerUpToItsLimitAndStoresUpToItsCapacity
     std::string stored;
   };
   const std::vector<Question> questions = {
-      {phone_41, phone_41.substr(0, 40), phone_41.substr(0, 40)},  // phone: 40 / 40
-      {"12345678901", "1234567890", "1234567890"},                 // weight: 10 / 10
-      {"5 ft 11 in!", "5 ft 11 in", "5 ft 11 in"},                 // height: 10 / 10
-      {"dark brown", "dark brown", "dark brown"},                  // hair: 10 / 10
-      {"hazel", "hazel", "hazel"},                                 // eye: lower case kept
+      {phone_41, phone_41.substr(0, 40), phone_41.substr(0, 40)},          // phone: 40 / 40
+      {"12345678901", "1234567890", "1234567890"},                         // weight: 10 / 10
+      {"5 ft 11 in!", "5 ft 11 in", "5 ft 11 in"},                         // height: 10 / 10
+      {"dark brown", "dark brown", "dark brown"},                          // hair: 10 / 10
+      {"hazel", "hazel", "hazel"},                                         // eye: lower case kept
       {std::string(41, 's'), std::string(40, 's'), std::string(40, 's')},  // skin: 40 / 40
-      {"Twenty-nine yr", "Twenty-nine yr", "Twenty-nin"},          // age: typed 40, kept 10
+      {"Twenty-nine yr", "Twenty-nine yr", "Twenty-nin"},                  // age: typed 40, kept 10
       {description_80, description_80.substr(0, 79), description_80.substr(0, 79)},  // 79 / 80
   };
   std::vector<std::string> echoes;
@@ -58,8 +59,8 @@ TEST_F(PersonalInfoFormTest, TakesEachAnswerUpToItsLimitAndStoresUpToItsCapacity
   EXPECT_EQ(caller_.Output(), transcript::Form(echoes));
   const PersonRecord& r = CallerRecord;
   const std::vector<std::string> stored = {
-      r.Phone.Text(),     r.Weight.Text(), r.Height.Text(), r.HairColor.Text(), r.EyeColor.Text(),
-      r.SkinColor.Text(), r.Age.Text(),    r.Description.Text()};
+      r.Phone.Text(),    r.Weight.Text(),    r.Height.Text(), r.HairColor.Text(),
+      r.EyeColor.Text(), r.SkinColor.Text(), r.Age.Text(),    r.Description.Text()};
   for (std::size_t i = 0; i < questions.size(); ++i) {
     EXPECT_EQ(stored[i], questions[i].stored) << "question " << i + 1;
   }
@@ -72,7 +73,8 @@ TEST_F(PersonalInfoFormTest, TakesEachAnswerUpToItsLimitAndStoresUpToItsCapacity
 TEST_F(PersonalInfoFormTest, EnterEverywhereEmptiesEveryFieldAndTheProfileShowsOnlyLabels) {
   PersonRecord& r = CallerRecord;
   for (auto* field : {&r.Phone, &r.SkinColor}) field->Assign("old value");
-  for (auto* field : {&r.Height, &r.Weight, &r.HairColor, &r.EyeColor, &r.Age}) field->Assign("old");
+  for (auto* field : {&r.Height, &r.Weight, &r.HairColor, &r.EyeColor, &r.Age})
+    field->Assign("old");
   r.Description.Assign("old description");
   Type(caller_, std::string(8, '\r'));
   PersonalInfoForm();

@@ -1,6 +1,8 @@
 // The profile screen: the record it shows (from memory for the caller, from
 // the file for others, nothing for numbers that name no member), the
 // labels, the score line, and the offer to send a message.
+#include "members/profile_display.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "doorkit/door_session.h"
 #include "members/compatibility.h"
 #include "members/door_state.h"
-#include "members/profile_display.h"
 #include "tests/door/transcript.h"
 #include "tests/members/member_records.h"
 
@@ -113,7 +114,8 @@ TEST_F(ProfileDisplayTest, NumbersThatNameNoMemberShowNothing) {
   header.Name.Assign("Header Text");  // whatever the header holds, it is no member
   header.Reserved = 1;
   folder_.Write("people.dat", RecordBytes(header) + RecordBytes(CallerRecord) +
-                                  RecordBytes(MakeMember("Two")) + RecordBytes(MakeMember("Three")));
+                                  RecordBytes(MakeMember("Two")) +
+                                  RecordBytes(MakeMember("Three")));
   CallerRecordNo = 2;
   Type(caller_, "yy");
   for (std::int16_t n : {0, -1, -32768, 4, 5, 32767}) {
@@ -174,8 +176,8 @@ TEST(CompatibilityTest, ScorePercentRoundsHalvesAwayFromZero) {
   const struct {
     int total;
     int percent;
-  } cases[] = {{0, 100}, {1, 99}, {46, 67}, {47, 67}, {70, 50}, {71, 50}, {72, 49},
-               {140, 1}, {141, 0}, {142, -1}, {188, -33}};
+  } cases[] = {{0, 100}, {1, 99},  {46, 67}, {47, 67},  {70, 50},  {71, 50},
+               {72, 49}, {140, 1}, {141, 0}, {142, -1}, {188, -33}};
   for (const auto& c : cases) EXPECT_EQ(ScorePercent(c.total), c.percent) << "total " << c.total;
 }
 

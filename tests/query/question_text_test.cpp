@@ -1,6 +1,9 @@
 // Tests of the questionnaire compiler: text -> query.dat -> text, the
 // rejected inputs, the file layout, and the pairquery program itself.
+#include "query/question_text.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -15,10 +18,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "query/question_text.h"
 
 namespace {
 
@@ -105,8 +104,7 @@ Outcome Capture(Command command) {
 class QueryTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (fs::temp_directory_path() / "query_text_test.XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "query_text_test.XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
     root_ = pattern;
   }
@@ -124,14 +122,12 @@ class QueryTextTest : public ::testing::Test {
 
   Outcome Compile(const fs::path& input, const fs::path& output) {
     return Capture([&](FILE* out, FILE* err) {
-      return pairquery::CompileCommand(input.string(), output.string(), out,
-                                       err);
+      return pairquery::CompileCommand(input.string(), output.string(), out, err);
     });
   }
   Outcome Dump(const fs::path& input) {
-    return Capture([&](FILE* out, FILE* err) {
-      return pairquery::DumpCommand(input.string(), out, err);
-    });
+    return Capture(
+        [&](FILE* out, FILE* err) { return pairquery::DumpCommand(input.string(), out, err); });
   }
 
   fs::path root_;
@@ -164,9 +160,9 @@ TEST_F(QueryTextTest, SampleCompilesToTheRecordLayoutAndDumpsBack) {
     ASSERT_EQ(block.size(), 5u) << block[0];
     for (const auto& line : block) {
       EXPECT_LE(line.size(), 80u) << line;
-      EXPECT_TRUE(std::all_of(line.begin(), line.end(),
-                              [](char c) { return c >= ' ' && c <= '~'; }))
-          << line;
+      EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
+        return c >= ' ' && c <= '~';
+      })) << line;
     }
   }
 
@@ -213,8 +209,9 @@ TEST_F(QueryTextTest, CommentsBlankLinesAndCrLfAreNormalisedTextIsKept) {
       "  \t\r\n"
       "First question?\r\n"
       "  indented choice\r\n"
-      "choice with trailing spaces  \r\n"
-      + line80 + "\r\n"
+      "choice with trailing spaces  \r\n" +
+      line80 +
+      "\r\n"
       "last\r\n"
       "\n\n\n"
       "# between\n"
@@ -228,8 +225,9 @@ TEST_F(QueryTextTest, CommentsBlankLinesAndCrLfAreNormalisedTextIsKept) {
   const std::string expected =
       "First question?\n"
       "  indented choice\n"
-      "choice with trailing spaces  \n"
-      + line80 + "\n"
+      "choice with trailing spaces  \n" +
+      line80 +
+      "\n"
       "last\n"
       "\n"
       "Second question?\n"
@@ -261,14 +259,12 @@ TEST_F(QueryTextTest, RejectedInputNamesTheLineAndWritesNothing) {
        "question block has 3 choices, needs 4"},
       {"five_choices", "# head\n\nQ1\na\nb\nc\nd\ne\n\nQ2\na\nb\nc\nd\n", 3,
        "question block has 5 choices, needs 4"},
-      {"question_alone", "Q1\na\nb\nc\nd\n\nQ2\n", 7,
-       "question block has 0 choices, needs 4"},
+      {"question_alone", "Q1\na\nb\nc\nd\n\nQ2\n", 7, "question block has 0 choices, needs 4"},
       {"long_line", "Q1\na\nb\n" + long_line + "\nd\n", 4,
        "line is 81 characters long, at most 80 fit"},
       {"long_line_crlf", "Q1\r\na\r\nb\r\nc\r\n" + long_line + "\r\n", 5,
        "line is 81 characters long, at most 80 fit"},
-      {"comment_in_block", "Q1\na\n# note\nb\nc\nd\n", 3,
-       "comment inside a question block"},
+      {"comment_in_block", "Q1\na\n# note\nb\nc\nd\n", 3, "comment inside a question block"},
       {"empty", "", 0, "no questions found"},
       {"only_comments_and_blanks", "# nothing yet\n\n\r\n# still nothing\n", 0,
        "no questions found"},
@@ -283,8 +279,7 @@ TEST_F(QueryTextTest, RejectedInputNamesTheLineAndWritesNothing) {
     const Outcome run = Compile(input, dir / "query.dat");
     EXPECT_EQ(run.status, 1);
     const std::string where =
-        input.string() + (c.line > 0 ? ":" + std::to_string(c.line) : "") +
-        ": ";
+        input.string() + (c.line > 0 ? ":" + std::to_string(c.line) : "") + ": ";
     EXPECT_NE(run.err.find(where + c.message), std::string::npos) << run.err;
     EXPECT_EQ(ReadFile(dir / "query.dat"), "previous file");
     EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"in.txt", "query.dat"}));
@@ -293,8 +288,8 @@ TEST_F(QueryTextTest, RejectedInputNamesTheLineAndWritesNothing) {
 
 TEST_F(QueryTextTest, EveryErrorOfTheTextIsReportedInLineOrder) {
   // Line 9 is too long and also ends the block of line 6 one choice short.
-  const std::string text = "Q1\na\nb\nc\n\nQ2\na\nb\n" + std::string(90, 'y') +
-                           "\n\nQ3\na\nb\nc\nd\ne\n";
+  const std::string text =
+      "Q1\na\nb\nc\n\nQ2\na\nb\n" + std::string(90, 'y') + "\n\nQ3\na\nb\nc\nd\ne\n";
   const pairquery::ParsedQuestions parsed = pairquery::ParseQuestionText(text);
   std::vector<int> lines;
   for (const auto& e : parsed.errors) lines.push_back(e.line);
@@ -339,8 +334,7 @@ TEST_F(QueryTextTest, WriteFailureLeavesNoTemporaryFile) {
 
   run = Compile(dir / "absent.txt", dir / "out.dat");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find((dir / "absent.txt").string() + ": cannot open: " +
-                         std::strerror(ENOENT)),
+  EXPECT_NE(run.err.find((dir / "absent.txt").string() + ": cannot open: " + std::strerror(ENOENT)),
             std::string::npos)
       << run.err;
   EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"in.txt", "query.dat"}));
@@ -348,8 +342,7 @@ TEST_F(QueryTextTest, WriteFailureLeavesNoTemporaryFile) {
 
 // A question file made by hand: record 0, then the given records, then
 // `tail` extra bytes.
-std::string MakeFile(const std::vector<QuestionRecord>& records,
-                     std::size_t tail) {
+std::string MakeFile(const std::vector<QuestionRecord>& records, std::size_t tail) {
   std::string bytes(kRecordSize, '\0');
   for (const auto& r : records) {
     bytes.append(reinterpret_cast<const char*>(&r), kRecordSize);
@@ -370,8 +363,7 @@ TEST_F(QueryTextTest, DumpClampsLengthAndIgnoresAPartialRecord) {
   std::memset(damaged.QuestionText.Chars, 'x', 80);
   damaged.QuestionText.Length = 200;
   const fs::path dir = NewDir("damaged");
-  WriteFile(dir / "query.dat",
-            MakeFile({damaged, Record("Q2", {"1", "2", "3", "4"})}, 100));
+  WriteFile(dir / "query.dat", MakeFile({damaged, Record("Q2", {"1", "2", "3", "4"})}, 100));
 
   const Outcome run = Dump(dir / "query.dat");
   EXPECT_EQ(run.status, 0);
@@ -382,23 +374,19 @@ TEST_F(QueryTextTest, DumpClampsLengthAndIgnoresAPartialRecord) {
 
 TEST_F(QueryTextTest, DumpWarnsAboutLinesThatWouldNotCompileBack) {
   const fs::path dir = NewDir("odd");
-  WriteFile(dir / "query.dat",
-            MakeFile({Record("Fine", {"1", "2", "3", "4"}),
-                      Record("#tag", {"1", "2", "", "4"})},
-                     0));
+  WriteFile(
+      dir / "query.dat",
+      MakeFile({Record("Fine", {"1", "2", "3", "4"}), Record("#tag", {"1", "2", "", "4"})}, 0));
   const Outcome run = Dump(dir / "query.dat");
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.err.find("question 2: the question starts with '#'"),
-            std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find("question 2: choice 3 is blank"), std::string::npos)
-      << run.err;
+  EXPECT_NE(run.err.find("question 2: the question starts with '#'"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("question 2: choice 3 is blank"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("question 1"), std::string::npos) << run.err;
 }
 
 // Runs the pairquery program in `dir` with stdin from /dev/null.
 Outcome RunProgram(const fs::path& dir, const std::vector<std::string>& args,
-               const fs::path& scratch) {
+                   const fs::path& scratch) {
   const fs::path out_path = scratch / "stdout";
   const fs::path err_path = scratch / "stderr";
   const pid_t pid = fork();
@@ -452,8 +440,7 @@ TEST_F(QueryTextTest, ProgramExitStatuses) {
 
   run = RunProgram(work, {"compile", "bad.txt", "other.dat"}, scratch);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("bad.txt:1: question block has 3 choices, needs 4"),
-            std::string::npos)
+  EXPECT_NE(run.err.find("bad.txt:1: question block has 3 choices, needs 4"), std::string::npos)
       << run.err;
   EXPECT_FALSE(fs::exists(work / "other.dat"));
   EXPECT_EQ(RunProgram(work, {"dump", "missing.dat"}, scratch).status, 1);

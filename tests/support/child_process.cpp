@@ -42,7 +42,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   ::signal(SIGPIPE, SIG_IGN);
   int in_pipe[2] = {-1, -1};
   int out_pipe[2];
-  if (input == InputFrom::kPipe && ::pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (input == InputFrom::kPipe && ::pipe2(in_pipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
 
   std::vector<char*> argv;

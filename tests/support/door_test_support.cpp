@@ -1,6 +1,7 @@
 #include "tests/support/door_test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-#include <gtest/gtest.h>
 
 #include "doorkit/door_session.h"
 #include "doorkit/platform.h"
@@ -47,10 +46,10 @@ void WorkFolder::Write(const std::string& name, const std::string& bytes) const 
 }
 
 std::string ParameterFileText(const ParameterFields& f) {
-  const std::vector<std::string> lines = {
-      "1",           f.UserName, "555-1234",  "PASSWORD", "10",   f.Gender, "2400.0",
-      "12/22/26",    f.ScreenWidth, "30",     "20",       "0",    "1",      f.Ansi,
-      "0",           f.TimeLimit, f.LogFolder, "",        f.LogName};
+  const std::vector<std::string> lines = {"1",         f.UserName,  "555-1234", "PASSWORD",    "10",
+                                          f.Gender,    "2400.0",    "12/22/26", f.ScreenWidth, "30",
+                                          "20",        "0",         "1",        f.Ansi,        "0",
+                                          f.TimeLimit, f.LogFolder, "",         f.LogName};
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;

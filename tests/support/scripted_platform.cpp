@@ -28,8 +28,8 @@ ScriptedPlatform& ScriptedPlatform::AfterOutput(std::size_t bytes) {
 
 std::size_t ScriptedPlatform::KeysLeft() const {
   if (gone_) return 0;
-  return static_cast<std::size_t>(
-      std::count_if(items_.begin(), items_.end(), [](const Item& i) { return i.kind == Kind::kKey; }));
+  return static_cast<std::size_t>(std::count_if(
+      items_.begin(), items_.end(), [](const Item& i) { return i.kind == Kind::kKey; }));
 }
 
 ScriptedPlatform& ScriptedPlatform::Idle() { return AfterOutput(std::string::npos); }
@@ -84,7 +84,8 @@ bool ScriptedPlatform::ByteWaiting() {
 
 bool ScriptedPlatform::WriteBytes(std::string_view bytes) {
   if (output_.size() + bytes.size() > fail_writes_after_) {
-    output_.append(bytes.substr(0, fail_writes_after_ - std::min(fail_writes_after_, output_.size())));
+    output_.append(
+        bytes.substr(0, fail_writes_after_ - std::min(fail_writes_after_, output_.size())));
     gone_ = true;
     return false;
   }
