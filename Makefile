@@ -2,11 +2,33 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo bench clean
+.PHONY: all deps build test demo bench clean
 
 all: build
 
-build:
+# The Debian packages the build, the tests, the benchmarks, the sanitizer
+# and fuzz builds and the man-page checks need. `make deps` installs only
+# those that are missing (checked with dpkg -s), as root or through sudo;
+# with everything present it prints nothing.
+DEPS := build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev \
+  libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev man-db groff-base
+
+deps:
+	@command -v dpkg >/dev/null 2>&1 || { echo "make deps: no dpkg here; install by hand: $(DEPS)"; exit 0; }; \
+	missing=""; \
+	for p in $(DEPS); do \
+	  dpkg -s "$$p" 2>/dev/null | grep -q '^Status: install ok installed' || missing="$$missing $$p"; \
+	done; \
+	[ -z "$$missing" ] && exit 0; \
+	if [ "$$(id -u)" = 0 ]; then sudo=""; \
+	elif command -v sudo >/dev/null 2>&1; then sudo="sudo"; \
+	else echo "make deps: missing packages:$$missing (run as root or install them by hand)"; exit 1; fi; \
+	echo "make deps: installing$$missing"; \
+	export DEBIAN_FRONTEND=noninteractive; \
+	$$sudo apt-get -qq -o DPkg::Lock::Timeout=300 update && \
+	$$sudo apt-get -qq -y -o DPkg::Lock::Timeout=300 install --no-install-recommends $$missing >/dev/null
+
+build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
