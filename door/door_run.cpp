@@ -114,5 +114,6 @@ int RunDoor(const std::vector<std::string>& args) {
   // The record is saved however the session ended, unless the caller has
   // no record number (an empty member file, or a full one).
   if (CallerRecordNo > 0) SaveCaller();
+  CloseDoorSession();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "doorkit/time_limits.h"
 #include "mail/client_viewer.h"
 #include "mail/mailbox.h"
+#include "mail/message_composer.h"
 #include "matching/match_list.h"
 #include "matching/questionnaire.h"
 #include "members/door_state.h"
@@ -47,7 +48,9 @@ void MainMenu() {
     if (Chose(MenuChoice, '2', 'F')) ViewCompatible('F');
     if (Chose(MenuChoice, '3', 'M')) ViewCompatible('M');
     if (Chose(MenuChoice, '4', 'R')) PersonalInfoForm();
-    if (Chose(MenuChoice, '5', 'V')) ShowProfile(CallerRecordNo, true);
+    if (Chose(MenuChoice, '5', 'V') && ShowProfile(CallerRecordNo, true)) {
+      ComposeMessage(CallerRecordNo);
+    }
     if (Chose(MenuChoice, '6', 'U')) ClientViewer();
     if (Chose(MenuChoice, '7', 'E')) ShowNewMail();
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "doorkit/keyboard_input.h"
+#include "doorkit/number_text.h"
 #include "doorkit/platform.h"
 #include "doorkit/runtime_error.h"
 #include "doorkit/text_file_reader.h"
@@ -104,6 +104,7 @@ int OpenLogFile(const std::string& path) {
 }  // namespace
 
 void OpenDoorSession(const std::vector<std::string>& args) {
+  DoorSession = DoorSessionRecord{};
   // The caller's line is set up before any file is opened.
   CurrentPlatform();
   int fd = -1;
@@ -140,8 +141,13 @@ void OpenDoorSession(const std::vector<std::string>& args) {
   // A board that names no log file gets none.
   if (!DoorSession.LogPath.Empty()) DoorSession.LogFile = OpenLogFile(DoorSession.LogPath.Text());
 
-  DoorSession.Aborted = false;
   DoorSession.StartTime = ClockSeconds();
+}
+
+void CloseDoorSession() {
+  if (DoorSession.LogFile < 0) return;
+  CheckedClose(DoorSession.LogFile);
+  DoorSession.LogFile = -1;
 }
 
 double ClockSeconds() {

@@ -23,7 +23,7 @@ struct DoorSessionRecord {
   bool Aborted = false;       // the session is winding down: output sends nothing
   double StartTime = 0;       // ClockSeconds when the session opened
   CountedString<80> LogPath;  // line 17 followed by line 19
-  int LogFile = -1;           // open for appending until the program ends; -1 for none
+  int LogFile = -1;           // open for appending until the session ends; -1 for none
   // The caller's line has ended (hangup, end of input): output is dropped
   // and every wait for a key ends at once with CR.
   bool LineGone = false;
@@ -31,12 +31,16 @@ struct DoorSessionRecord {
 
 extern DoorSessionRecord DoorSession;
 
-// Reads the parameter file named by the only argument, opens the log file,
-// clears Aborted and sets StartTime. `args` are the command-line arguments
+// Starts a fresh session record (nothing of an earlier session in this
+// process carries over), reads the parameter file named by the only
+// argument, opens the log file and sets StartTime. `args` are the command-line arguments
 // after the program name. Without exactly one argument, or when the file
 // cannot be opened, writes "Parameter file not found." and ends the
 // program with exit code 0.
 void OpenDoorSession(const std::vector<std::string>& args);
+
+// Ends the session: closes the log file.
+void CloseDoorSession();
 
 // Seconds since midnight of the time of day, with hundredths.
 double ClockSeconds();

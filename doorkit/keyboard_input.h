@@ -1,6 +1,5 @@
 // Keyboard input: single keys, yes/no answers, hotkeys from a set, the line
-// editor with its 300-second line limit, the pause prompt, and the
-// conversions between numbers and text.
+// editor with its 300-second line limit, and the pause prompt.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +8,7 @@
 #include <string_view>
 
 #include "doorkit/counted_string.h"
+#include "doorkit/number_text.h"  // the conversions the prompts' callers use
 
 // Waits for one key from the caller; no echo, no time limit. Once the
 // caller's line is gone it delivers CR at once.
@@ -36,18 +36,6 @@ void ReadLine(CountedString<N>& buffer, std::int16_t max_length, bool upper_case
 
 // Shows "[PAUSE]", waits for any key, erases the prompt.
 void PausePrompt();
-
-// The plain integer conversion: leading spaces, an optional sign, decimal
-// digits or '$' and hexadecimal digits, using the whole text. On failure
-// gives false and the 1-based position of the first unusable character
-// (one past the end when the text ends too early).
-bool ConvertInteger(std::string_view text, std::int32_t& value, std::size_t& fail_position);
-
-// Lenient text to 16-bit number: the longest usable beginning counts,
-// nothing usable gives 0, the result is the low 16 bits.
-std::int16_t TextToInt(std::string_view text);
-
-std::string IntToText(std::int32_t value);
 
 // Upper-cases a to z only.
 inline char UpperKey(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

@@ -35,6 +35,7 @@ class Platform {
 };
 
 // The platform the door kit talks through. Until one is installed, the
-// POSIX platform on standard input and output is used.
+// POSIX platform on standard input and output is used (both are defined
+// with it, in posix_platform.cpp).
 Platform& CurrentPlatform();
 void InstallPlatform(Platform* platform);

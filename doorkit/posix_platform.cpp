@@ -12,7 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error_report.h"
 
 namespace {
 
@@ -100,6 +100,18 @@ bool IsPlainFile(int fd) {
 }
 
 }  // namespace
+
+namespace {
+Platform* installed = nullptr;
+}
+
+// The default platform is the POSIX one on standard input and output.
+Platform& CurrentPlatform() {
+  if (installed == nullptr) installed = &PosixPlatform::Instance();
+  return *installed;
+}
+
+void InstallPlatform(Platform* platform) { installed = platform; }
 
 PosixPlatform& PosixPlatform::Instance() {
   static PosixPlatform* instance = new PosixPlatform();  // lives until exit

@@ -10,22 +10,7 @@
 #include <cstddef>
 #include <string>
 
-enum RunErrorCode : int {
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kAccessDenied = 5,
-  kDiskReadError = 100,
-  kDiskWriteError = 101,
-  kFileNotOpen = 103,
-  kInvalidNumericFormat = 106,
-};
-
-// The text of an error number, e.g. "file not found" for 2.
-const char* RunErrorText(int code);
-
-// The report line: "Runtime error N: text" and CR LF.
-std::string RunErrorLine(int code);
+#include "doorkit/run_error_report.h"
 
 // Writes the report line to standard output and ends the program with exit
 // status N.

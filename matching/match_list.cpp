@@ -4,6 +4,7 @@
 
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
+#include "mail/message_composer.h"
 #include "matching/question_record.h"
 #include "members/compatibility.h"
 #include "members/door_state.h"
@@ -124,7 +125,8 @@ void ShowMatches(char gender) {
     if (DoorSession.Aborted || choice.View() == "0") break;
     const std::int16_t n = TextToInt(choice.View());
     if (n >= 1 && n <= kListedSlots && Listed(table[n])) {
-      ShowProfile(static_cast<std::int16_t>(table[n].RecordNo), true);
+      const auto record_no = static_cast<std::int16_t>(table[n].RecordNo);
+      if (ShowProfile(record_no, true)) ComposeMessage(record_no);
     }
     if (DoorSession.Aborted) break;
   }

@@ -6,8 +6,8 @@
 #include <cstddef>
 
 #include "doorkit/counted_string.h"
+#include "members/person_record.h"  // MaxQuestion
 
-inline constexpr int MaxQuestion = 47;
 inline constexpr const char* kQuestionFileName = "query.dat";
 
 struct QuestionRecord {

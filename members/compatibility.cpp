@@ -5,7 +5,7 @@
 
 std::int16_t DifferenceTotal(const PersonRecord& a, const PersonRecord& b) {
   std::int16_t total = 0;
-  for (int q = 1; q <= kScoredQuestions; ++q) {
+  for (int q = 1; q <= MaxQuestion; ++q) {
     total = static_cast<std::int16_t>(total + std::abs(int{a.Answer(q)} - int{b.Answer(q)}));
   }
   return total;

@@ -6,9 +6,7 @@
 
 #include "members/person_record.h"
 
-inline constexpr int kScoredQuestions = 47;
-
-// Sum over questions 1..47 of |a - b|; an unanswered question counts as 0.
+// Sum over questions 1..MaxQuestion of |a - b|; an unanswered question counts as 0.
 // 0 to 188; lower is more compatible.
 std::int16_t DifferenceTotal(const PersonRecord& a, const PersonRecord& b);
 

@@ -10,6 +10,9 @@
 
 inline constexpr std::size_t kPersonRecordSize = 321;
 inline constexpr int kAnswerCount = 60;
+// Only questions 1 to MaxQuestion are asked, counted as unanswered and
+// scored, although the record has room for kAnswerCount answers.
+inline constexpr int MaxQuestion = 47;
 // Record numbers are 16-bit: the header and at most 32 766 members.
 inline constexpr long kMaxRecords = 32767;
 

@@ -4,7 +4,6 @@
 
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
-#include "mail/message_composer.h"
 #include "members/compatibility.h"
 #include "members/door_state.h"
 #include "members/member_file.h"
@@ -19,14 +18,14 @@ void ShowField(const char* label, std::string_view value) {
 
 }  // namespace
 
-void ShowProfile(std::int16_t record_no, bool offer_mail) {
+bool ShowProfile(std::int16_t record_no, bool offer_mail) {
   if (record_no == CallerRecordNo) {
     ViewRecord = CallerRecord;  // this session's changes show at once
   } else {
     MemberFile file;
     if (record_no <= 0 || record_no >= file.RecordCount()) {
       file.Close();
-      return;
+      return false;
     }
     file.Seek(record_no);
     file.Read(ViewRecord);
@@ -50,7 +49,7 @@ void ShowProfile(std::int16_t record_no, bool offer_mail) {
   WriteLine("Description:");
   WriteLine(ViewRecord.Description.View());
   NewLine();
-  if (!offer_mail) return;
+  if (!offer_mail) return false;
   WriteText("Would you like to send \"" + ViewRecord.Name.Text() + "\" a message? (y/n):");
-  if (AskYesNo()) ComposeMessage(record_no);
+  return AskYesNo();
 }

@@ -4,4 +4,8 @@
 
 #include <cstdint>
 
-void ShowProfile(std::int16_t record_no, bool offer_mail);
+// Shows member `record_no` (the caller's own number shows the caller's
+// record as it is now). With `offer_mail`, asks whether to send the member
+// a message and gives true when the caller wants to: the caller of this
+// function then runs the composer. A number outside the file shows nothing.
+bool ShowProfile(std::int16_t record_no, bool offer_mail);

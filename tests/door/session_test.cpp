@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/door_session.h"
+#include "doorkit/platform.h"
 #include "members/member_file.h"
 #include "tests/door/transcript.h"
 #include "tests/members/member_records.h"
@@ -78,6 +80,44 @@ TEST(NewCallerTest, RegistersFillsTheFormQuitsAndIsFoundNextTime) {
   Type(again, " q");
   EXPECT_EQ(RunSession(again, fields), Banner() + Found() + MailScreen() + Menu('Q') + Saving());
   EXPECT_EQ(folder.Slurp("people.dat"), file);  // rewritten in place, unchanged
+}
+
+std::size_t OpenDescriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++n;
+  }
+  return n;
+}
+
+// Two sessions in one process: the first caller hangs up in the form, the
+// second starts from a fresh session (no line-gone flag, no Aborted, no log
+// descriptor of the first) and each run closes its log file at its end.
+TEST(TwoSessionsTest, EachRunStartsFreshAndClosesItsLogFile) {
+  WorkFolder folder;
+  CreateMemberFile();
+  ParameterFields fields;
+  fields.LogName = "door.log";
+  WriteParameterFile(fields);
+  const std::size_t descriptors = OpenDescriptors();
+
+  ScriptedPlatform first;
+  Type(first, "555-0100\r");  // and then the line is gone
+  ResetDoorKit(first);
+  EXPECT_EQ(RunDoor({"door.sys"}), 0);
+  EXPECT_TRUE(DoorSession.LineGone);
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+
+  ScriptedPlatform second;
+  Type(second, " q");
+  InstallPlatform(&second);  // the session record is left as the first run left it
+  EXPECT_EQ(RunDoor({"door.sys"}), 0);
+  EXPECT_EQ(second.Output(), Banner() + Found() + MailScreen() + Menu('Q') + Saving());
+  EXPECT_TRUE(second.ScriptUsedUp());
+  EXPECT_EQ(second.ReadsAfterGone(), 0u);
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_EQ(RecordAt(folder.Slurp("people.dat"), 1).Phone(), "555-0100");
+  EXPECT_TRUE(folder.Exists("door.log"));
 }
 
 TEST(FoundCallerTest, SeesTheMailLeftSinceLastTimeWhichIsThenDeleted) {

@@ -8,11 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "door/main_menu.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "doorkit/text_file_display.h"
 #include "doorkit/time_limits.h"
+#include "members/door_state.h"
 #include "members/person_record.h"
+#include "tests/door/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/door_test_support.h"
 
@@ -86,21 +89,21 @@ TEST_F(HangupTest, FailedWriteMeansTheLineIsGone) {
   EXPECT_EQ(platform_.ReadsAfterGone(), 0u) << "the kit no longer asks the line for keys";
 }
 
-TEST_F(HangupTest, MenuLoopEndsAfterOneMorePass) {
-  platform_.Keys("1");
-  int passes = 0;
-  for (;;) {
-    ++passes;
-    CheckTimeLimit();
-    ClearScreen();
-    WriteLine("MENU");
-    char choice = 0;
-    ReadHotkey(choice, "0123");
-    if (DoorSession.Aborted || choice == '0') break;
-    ASSERT_LT(passes, 10) << "the loop does not end";
-  }
-  EXPECT_EQ(passes, 2);
-  EXPECT_EQ(platform_.Output(), "\fMENU\r\n1\r\n\fMENU\r\n");
+TEST_F(HangupTest, MainMenuEndsAtTheNextPassWithoutEcho) {
+  // The caller views the own profile, declines to send mail, and hangs up
+  // while the menu waits for the next choice.
+  ResetDoorState();
+  CallerRecord.Name.Assign("Jane Doe");
+  CallerRecord.Gender = 'F';
+  CallerRecordNo = 1;
+  platform_.Keys("5n");
+  MainMenu();
+  const std::string menu = transcript::Menu('5');
+  EXPECT_EQ(platform_.Output(), menu + transcript::ProfileScreen(1, CallerRecord, 100, true) +
+                                    "No\r\n" + menu.substr(0, menu.size() - 3));
+  EXPECT_TRUE(DoorSession.Aborted);
+  EXPECT_LE(platform_.ReadsAfterGone(), 1u);
+  WindDown();
 }
 
 // Through a real program on pipes.

@@ -45,7 +45,7 @@ TEST_F(ProfileDisplayTest, ShowsAnotherMemberFromTheFile) {
   SetAllAnswers(member, 2);  // 47 apart: 67%
   WriteMemberFile(folder_, {CallerRecord, member});
   Type(caller_, "n");
-  ShowProfile(2, true);
+  EXPECT_FALSE(ShowProfile(2, true));
   EXPECT_EQ(caller_.Output(),
             "\r\n\r\nSelection 2:\r\n"
             "  Name:         Mary Major\r\n"
@@ -101,12 +101,12 @@ TEST_F(ProfileDisplayTest, OwnProfileComesFromMemoryScoresFullAndOffersMail) {
   CallerRecord.Phone.Assign("changed just now");  // not saved yet
   SetAllAnswers(CallerRecord, 4);
   Type(caller_, "y\r");
-  ShowProfile(1, true);
-  const std::string out = caller_.Output();
-  EXPECT_EQ(out.substr(0, out.find("\r\nMax length")),
-            transcript::ProfileScreen(1, CallerRecord, 100, true) + "Yes\r\n");
-  // Accepting the offer sends a message to that number, here the caller's own.
-  EXPECT_EQ(folder_.Slurp("dlog1.dat"), transcript::MailBlock("Caller Person", {}));
+  // Accepting the offer is the answer; the screens that call the display
+  // run the composer for that number, here the caller's own.
+  EXPECT_TRUE(ShowProfile(1, true));
+  EXPECT_EQ(caller_.Output(), transcript::ProfileScreen(1, CallerRecord, 100, true) + "Yes\r\n");
+  EXPECT_EQ(caller_.KeysLeft(), 1u);
+  EXPECT_EQ(folder_.Slurp("dlog1.dat"), "");
 }
 
 TEST_F(ProfileDisplayTest, NumbersThatNameNoMemberShowNothing) {
@@ -119,7 +119,7 @@ TEST_F(ProfileDisplayTest, NumbersThatNameNoMemberShowNothing) {
   CallerRecordNo = 2;
   Type(caller_, "yy");
   for (std::int16_t n : {0, -1, -32768, 4, 5, 32767}) {
-    ShowProfile(n, true);
+    EXPECT_FALSE(ShowProfile(n, true));
     EXPECT_EQ(caller_.Output(), "") << "record " << n;
   }
   EXPECT_FALSE(caller_.ScriptUsedUp());  // no offer was made, no key read
@@ -132,7 +132,7 @@ TEST_F(ProfileDisplayTest, MailOfferIsCutAtEightyCharacters) {
   ASSERT_EQ(name_40.size(), 40u);
   WriteMemberFile(folder_, {CallerRecord, MakeMember(name_40, 'M')});
   Type(caller_, "n");
-  ShowProfile(2, true);
+  EXPECT_FALSE(ShowProfile(2, true));
   const std::string offer = "Would you like to send \"" + name_40 + "\" a message? (y/";
   ASSERT_EQ(offer.size(), 80u);
   const std::string out = caller_.Output();
@@ -153,7 +153,7 @@ TEST_F(ProfileDisplayTest, AbortedSessionShowsNothingAndSendsNoMail) {
   WriteMemberFile(folder_, {CallerRecord, MakeMember("Other")});
   DoorSession.Aborted = true;
   Type(caller_, "yhello\r");
-  ShowProfile(2, true);
+  EXPECT_FALSE(ShowProfile(2, true));
   EXPECT_EQ(caller_.Output(), "");
   EXPECT_FALSE(caller_.ScriptUsedUp());
   EXPECT_EQ(folder_.Slurp("dlog2.dat"), "");
