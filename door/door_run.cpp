@@ -11,21 +11,29 @@
 namespace {
 
 // Reads the members in order into CallerRecord until one carries the
-// caller's name exactly; its number, or 0.
+// caller's name exactly; its number, or 0. The records are compared where
+// they lie in the member file's block; CallerRecord receives the one the
+// lookup stopped at (the caller's, or after no match the last one read), as
+// if each had been read into it in turn.
 std::int16_t LookUpCaller() {
   std::int16_t found = 0;
   MemberFile file;
   file.Seek(1);
   const long count = file.RecordCount();
+  const std::string_view name = DoorSession.DoorInfo.UserName.View();
+  const PersonRecord* record = nullptr;
   // Records past the last 16-bit record number cannot belong to anyone.
   for (long i = 1; i < count && i < kMaxRecords; ++i) {
-    file.Read(CallerRecord);
-    if (CallerRecord.Name.View() == DoorSession.DoorInfo.UserName.View()) {
-      WriteLine("FOUND!");
-      NewLine();
+    record = &file.Next();
+    if (HasName(*record, name)) {
       found = static_cast<std::int16_t>(i);
       break;
     }
+  }
+  if (record != nullptr) CallerRecord = *record;
+  if (found > 0) {
+    WriteLine("FOUND!");
+    NewLine();
   }
   file.Close();
   return found;

@@ -42,13 +42,17 @@ void ScoreMembers(char gender, MatchTable& table) {
   NewLine();
   NewLine();
   WriteLine("Scoring, please wait...");
+  // Each record is looked at where it lies in the member file's block;
+  // ViewRecord ends holding the last one, as if each had been read into it
+  // in turn.
+  const PersonRecord* record = nullptr;
   for (long r = 1; r <= last; ++r) {
-    file.Read(ViewRecord);
-    if (UpperKey(ViewRecord.Gender) == gender && r != CallerRecordNo) {
+    record = &file.Next();
+    if (UpperKey(record->Gender) == gender && r != CallerRecordNo) {
       MatchEntry& slot = table[kTableSlots];
-      slot.Total = DifferenceTotal(CallerRecord, ViewRecord);
+      slot.Total = DifferenceTotal(CallerRecord, *record);
       slot.RecordNo = static_cast<std::int32_t>(r);
-      slot.MemberName.Assign(ViewRecord.Name.View());
+      slot.MemberName.Assign(record->Name.View());
       // Slots 1 to 12 are in order after every sort, so a candidate whose
       // total is not below slot 12's would not move: the sort would leave
       // the table exactly as it is, and is skipped.
@@ -56,6 +60,7 @@ void ScoreMembers(char gender, MatchTable& table) {
     }
     WriteText(".");
   }
+  if (record != nullptr) ViewRecord = *record;
   file.Close();
 }
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <new>
 
 #include "doorkit/runtime_error.h"
 
@@ -16,7 +16,8 @@ MemberFile::~MemberFile() {
 
 long MemberFile::RecordCount() {
   if (fd_ < 0) RunError(kFileNotOpen);
-  return static_cast<long>(CheckedFileSize(fd_) / static_cast<off_t>(kPersonRecordSize));
+  count_ = static_cast<long>(CheckedFileSize(fd_) / static_cast<off_t>(kPersonRecordSize));
+  return count_;
 }
 
 void MemberFile::Seek(long record_no) {
@@ -25,9 +26,11 @@ void MemberFile::Seek(long record_no) {
 }
 
 void MemberFile::FillBlock() {
-  const long available = RecordCount() - position_;
+  if (position_ < 0) RunError(kDiskReadError);
+  if (position_ >= count_) RecordCount();
   // Reading at or past the last whole record is a read past the end.
-  if (position_ < 0 || available <= 0) RunError(kDiskReadError);
+  const long available = count_ - position_;
+  if (available <= 0) RunError(kDiskReadError);
   const long n = available < kBlockRecords ? available : kBlockRecords;
   const std::size_t bytes = static_cast<std::size_t>(n) * kPersonRecordSize;
   const off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(kPersonRecordSize);
@@ -43,18 +46,18 @@ void MemberFile::FillBlock() {
   block_records_ = n;
 }
 
-void MemberFile::Read(PersonRecord& record) {
+const PersonRecord& MemberFile::BlockRecord(long index) const {
+  return *std::launder(
+      reinterpret_cast<const PersonRecord*>(block_ + index * static_cast<long>(kPersonRecordSize)));
+}
+
+const PersonRecord& MemberFile::Next() {
   if (fd_ < 0) RunError(kFileNotOpen);
   if (position_ < block_first_ || position_ >= block_first_ + block_records_) FillBlock();
-  // Copied as two fixed halves, which compile to plain moves; one copy of
-  // 321 bytes becomes a slower string instruction.
-  constexpr std::size_t kHalf = kPersonRecordSize / 2;
-  char* to = reinterpret_cast<char*>(&record);
-  const char* from = block_ + (position_ - block_first_) * kPersonRecordSize;
-  std::memcpy(to, from, kHalf);
-  std::memcpy(to + kHalf, from + kHalf, kPersonRecordSize - kHalf);
-  ++position_;
+  return BlockRecord(position_++ - block_first_);
 }
+
+void MemberFile::Read(PersonRecord& record) { record = Next(); }
 
 void MemberFile::Write(const PersonRecord& record) {
   if (fd_ < 0) RunError(kFileNotOpen);
@@ -63,7 +66,7 @@ void MemberFile::Write(const PersonRecord& record) {
   const ssize_t n = ::pwrite(fd_, &record, kPersonRecordSize, offset);
   if (n != static_cast<ssize_t>(kPersonRecordSize)) RunError(kDiskWriteError);
   block_records_ = 0;  // the block may hold the old record
-  ++position_;
+  if (++position_ > count_ && count_ >= 0) count_ = position_;
 }
 
 void MemberFile::Close() {

@@ -19,28 +19,41 @@ class MemberFile {
   MemberFile(const MemberFile&) = delete;
   MemberFile& operator=(const MemberFile&) = delete;
 
-  // Whole records in the file; trailing bytes of a partial record do not
-  // count.
+  // Whole records in the file, taken afresh; trailing bytes of a partial
+  // record do not count.
   long RecordCount();
   void Seek(long record_no);
-  // Read or write one record at the position, which moves on by one.
-  // Reads are served from a read-ahead block of up to 64 whole records, so
-  // a run of reads from record 1 costs one system call per block; the file
-  // is still read front to back once, and nothing beyond the block is held.
+  // The record at the position, looked at where it lies in the read block;
+  // the position moves on by one. The reference stays good until the next
+  // read, write or close: a caller copies out only what it keeps.
+  //
+  // Reads go through a block of whole records (64 KiB at most), so a run of
+  // reads from record 1 costs one read of the file per block. The record
+  // count is taken once per open and taken again only when the position
+  // reaches it, so a file that grew meanwhile is still read to its end; a
+  // read at or past the last whole record ends the program with error 100.
+  const PersonRecord& Next();
+  // Next, copied into `record`.
   void Read(PersonRecord& record);
   void Write(const PersonRecord& record);
   void Close();
 
  private:
-  static constexpr long kBlockRecords = 64;
+  static constexpr long kBlockRecords = 65536 / kPersonRecordSize;  // 204 records
 
+  // Reads the block that starts at the position. The one place where the
+  // file is read.
   void FillBlock();
+  const PersonRecord& BlockRecord(long index) const;
 
   int fd_ = -1;
   long position_ = 0;
+  long count_ = -1;         // record count as last taken; -1 until then
   long block_first_ = 0;    // record number of the block's first record
   long block_records_ = 0;  // whole records in the block; 0 for none
-  char block_[kBlockRecords * kPersonRecordSize];
+  // Records as they lie in the file; left uninitialised, only what was read
+  // is looked at.
+  alignas(PersonRecord) unsigned char block_[kBlockRecords * kPersonRecordSize];
 };
 
 // Creates (or empties) the member file and writes the header record.

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "doorkit/counted_string.h"
 
@@ -34,6 +36,13 @@ struct PersonRecord {
   std::uint8_t& Answer(int i) { return AnswerBytes[i - 1]; }
   std::uint8_t Answer(int i) const { return AnswerBytes[i - 1]; }
 };
+
+// True when the record's Name is exactly `name` (same length, same
+// characters); the length byte is compared first, the slack bytes never.
+inline bool HasName(const PersonRecord& record, std::string_view name) {
+  return record.Name.Length == name.size() &&
+         std::memcmp(record.Name.Chars, name.data(), name.size()) == 0;
+}
 
 // A header record: byte 320 is 1, the rest zero.
 using HeaderRecord = PersonRecord;

@@ -66,6 +66,8 @@ class Child {
     }
     ::close(in[0]);
     ::close(out[1]);
+    // Keys sent after the program has ended must not end the test.
+    ::signal(SIGPIPE, SIG_IGN);
     input_ = in[1];
     fd_ = out[0];
   }

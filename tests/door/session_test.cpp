@@ -176,6 +176,38 @@ TEST(LookupTest, MatchesTheExactNameAndIgnoresSlackBytes) {
   }
 }
 
+// The lookup reads each record into CallerRecord in turn, so a new
+// member's record starts from the last member's bytes: what the
+// registration and the form do not set (the slack after each text) stays.
+TEST(LookupTest, NewMemberStartsFromTheLastRecordRead) {
+  WorkFolder folder;
+  std::vector<PersonRecord> members;
+  for (int i = 1; i <= 450; ++i) members.push_back(MakeMember("Member " + std::to_string(i)));
+  PersonRecord& last = members.back();
+  last = JaneWithDetails();
+  last.Name.Assign("Jane Doe the Elder");
+  last.Reserved = 3;
+  last.Answer(55) = 9;
+  WriteMemberFile(folder, members);
+  ScriptedPlatform caller;
+  Type(caller, std::string(8, '\r') + "\r");
+  Type(caller, " q");
+  const std::string out = RunSession(caller);
+  EXPECT_EQ(out, Banner() + Registration(kEmptyForm) + MailScreen() + Menu('Q') + Saving());
+
+  PersonRecord expected = last;
+  expected.Name.Assign("Jane Doe");
+  expected.Gender = 'F';
+  for (int i = 1; i <= 60; ++i) expected.Answer(i) = 0;
+  expected.Reserved = 0;
+  for (auto* field : {&expected.Phone, &expected.SkinColor}) field->Assign("");
+  for (auto* field :
+       {&expected.Height, &expected.Weight, &expected.HairColor, &expected.EyeColor, &expected.Age})
+    field->Assign("");
+  expected.Description.Assign("");
+  EXPECT_EQ(RecordAt(folder.Slurp("people.dat"), 451).bytes, RecordBytes(expected));
+}
+
 TEST(StartUpTest, ClearsAnswersOutsideOneToFour) {
   WorkFolder folder;
   PersonRecord jane = JaneWithDetails();

@@ -212,6 +212,24 @@ TEST_F(MatchListTest, LongFileWithAPartialRecordAtTheEnd) {
             (std::vector<std::string>{"R300", "R256", "R129", "R128", "R65", "R64"}));
 }
 
+TEST_F(MatchListTest, ScratchRecordEndsHoldingTheLastRecordRead) {
+  // 500 records, past two read blocks of the member file; the last one is
+  // a male with text in its other fields, so every byte of it shows.
+  std::vector<Member> all = {{"Jane Doe", 'F', 0}};
+  for (int r = 2; r <= 499; ++r) all.push_back({"R" + std::to_string(r), 'F', r % 150});
+  PersonRecord last = MemberRecord({"Last One", 'M', 7});
+  last.Phone.Assign("555-0500");
+  last.Description.Assign("Read last.");
+  last.Reserved = 9;
+  folder.Write("people.dat", MemberFileBytes(all) + Bytes(last));
+  ViewRecord = MemberRecord({"Stale", 'F', 0});
+  platform.Keys("0\r");
+  ShowMatches('F');
+  EXPECT_TRUE(platform.Output().starts_with(Scoring(500) + kListHead));
+  EXPECT_EQ(Bytes(ViewRecord), Bytes(last));
+  EXPECT_EQ(ListedNames(platform.Output()).front(), "R150") << "total 0";
+}
+
 TEST_F(MatchListTest, OnlyTheExactChoiceZeroLeaves) {
   // Each of these brings the list back without a profile.
   const std::string keys =

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/members/member_records.h"
 
@@ -111,6 +113,89 @@ TEST(MemberFileTest, ReadsInOrderAndWritesOneRecordInPlace) {
   const std::string appended = folder.Slurp("people.dat");
   ASSERT_EQ(appended.size(), 5 * kRecordBytes);
   EXPECT_EQ(appended.substr(4 * kRecordBytes), RecordBytes(a));
+}
+
+// Members 1 to n named "M1", "M2", ..., each with its number in answer 1.
+std::vector<PersonRecord> Numbered(int n) {
+  std::vector<PersonRecord> members;
+  for (int i = 1; i <= n; ++i) {
+    members.push_back(MakeMember("M" + std::to_string(i)));
+    members.back().Answer(1) = static_cast<std::uint8_t>(i);
+  }
+  return members;
+}
+
+TEST(MemberFileTest, RecordsLookedAtInPlaceAcrossReadBlocks) {
+  WorkFolder folder;
+  const std::vector<PersonRecord> members = Numbered(700);  // several 64 KiB blocks
+  WriteMemberFile(folder, members);
+  MemberFile file;
+  file.Seek(1);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const PersonRecord& r = file.Next();
+    ASSERT_EQ(RecordBytes(r), RecordBytes(members[i])) << "record " << i + 1;
+  }
+  // A jump back re-reads from there; Read copies the record.
+  PersonRecord copy{};
+  file.Seek(204);
+  file.Read(copy);
+  EXPECT_EQ(copy.Name.View(), "M204");
+  EXPECT_EQ(file.Next().Name.View(), "M205");
+}
+
+TEST(MemberFileTest, FileThatGrowsDuringAnOpenIsReadToItsNewEnd) {
+  WorkFolder folder;
+  WriteMemberFile(folder, Numbered(3));
+  MemberFile file;
+  EXPECT_EQ(file.RecordCount(), 4);
+  file.Seek(1);
+  EXPECT_EQ(file.Next().Name.View(), "M1");
+  // Another session appends a member meanwhile.
+  folder.Write("people.dat", folder.Slurp("people.dat") + RecordBytes(MakeMember("M4")));
+  for (const char* name : {"M2", "M3", "M4"}) EXPECT_EQ(file.Next().Name.View(), name);
+  // A record written through this open is what a later read sees.
+  file.Seek(2);
+  file.Write(MakeMember("Two"));
+  file.Seek(2);
+  EXPECT_EQ(file.Next().Name.View(), "Two");
+  EXPECT_EQ(file.RecordCount(), 5);
+}
+
+TEST(MemberFileTest, ReadPastTheLastWholeRecordIsErrorHundred) {
+  WorkFolder folder;
+  const struct {
+    const char* what;
+    long seek;
+    int reads;
+  } cases[] = {{"at the count", 3, 1},
+               {"past the count", 9, 1},
+               {"running off the end", 1, 3},
+               {"before the file", -1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.Write("people.dat", HeaderBytes() + RecordBytes(MakeMember("A")) +
+                                   RecordBytes(MakeMember("B")) + "partial");
+    EXPECT_EXIT(
+        {
+          MemberFile file;
+          file.Seek(c.seek);
+          for (int i = 0; i < c.reads; ++i) file.Next();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(100), "");
+  }
+  // The file shrinks under an open: the next block read fails the same way.
+  folder.Write("people.dat", HeaderBytes() + RecordBytes(MakeMember("A")));
+  EXPECT_EXIT(
+      {
+        MemberFile file;
+        file.RecordCount();
+        folder.Write("people.dat", HeaderBytes());
+        file.Seek(1);
+        file.Next();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(100), "");
 }
 
 TEST(MemberFileTest, InitializerWritesTheHeaderRecordAlone) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -170,6 +171,38 @@ TEST(CompatibilityTest, DifferenceTotalOverQuestionsOneToFortySeven) {
   b.Answer(48) = 1;
   EXPECT_EQ(DifferenceTotal(a, b), 138);
   EXPECT_EQ(DifferenceTotal(b, a), 138);
+}
+
+// Every byte value in every scored place, and answers 48 to 60 that must
+// not count: the plain and the SSE2 form give the same totals.
+TEST(CompatibilityTest, PlainAndVectorFormsAgree) {
+  std::uint32_t state = 7;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<std::uint8_t>((state >> 16) % below);
+  };
+  for (int round = 0; round < 2000; ++round) {
+    PersonRecord a{}, b{};
+    const std::uint32_t range = round % 2 == 0 ? 5 : 256;  // answers, or any stored byte
+    for (int q = 1; q <= 60; ++q) {
+      a.Answer(q) = next(range);
+      b.Answer(q) = next(range);
+    }
+    int expected = 0;
+    for (int q = 1; q <= 47; ++q) expected += std::abs(a.Answer(q) - b.Answer(q));
+    ASSERT_EQ(DifferenceTotalPlain(a, b), expected) << "round " << round;
+#ifdef __SSE2__
+    ASSERT_EQ(DifferenceTotalSse2(a, b), expected) << "round " << round;
+#endif
+    ASSERT_EQ(DifferenceTotal(a, b), expected) << "round " << round;
+  }
+  PersonRecord a{}, b{};
+  SetAllAnswers(a, 255);
+  SetAllAnswers(b, 255, 48, 60);
+  EXPECT_EQ(DifferenceTotalPlain(a, b), 47 * 255);
+#ifdef __SSE2__
+  EXPECT_EQ(DifferenceTotalSse2(a, b), 47 * 255);
+#endif
 }
 
 TEST(CompatibilityTest, ScorePercentRoundsHalvesAwayFromZero) {
