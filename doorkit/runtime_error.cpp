@@ -1,6 +1,5 @@
 #include "doorkit/runtime_error.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "doorkit/file_system.h"
 #include "doorkit/platform.h"
 
 void RunError(int code) {
@@ -27,13 +27,14 @@ bool FolderExists(const std::string& path) {
   if (slash == std::string::npos) return true;
   const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   struct stat st;
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return CurrentFileSystem().StatPath(folder, st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int ReadErrorCode(int err) { return err == EBADF ? kFileNotOpen : kDiskReadError; }
-int WriteErrorCode(int err) { return err == EBADF ? kFileNotOpen : kDiskWriteError; }
 
 }  // namespace
+
+int WriteErrorCode(int err) { return err == EBADF ? kFileNotOpen : kDiskWriteError; }
 
 int OpenErrorCode(int err, const std::string& path) {
   switch (err) {
@@ -50,20 +51,15 @@ int OpenErrorCode(int err, const std::string& path) {
 }
 
 int CheckedOpen(const std::string& path, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = CurrentFileSystem().Open(path, flags, mode);
   if (fd < 0) RunError(OpenErrorCode(errno, path));
   return fd;
 }
 
 std::size_t CheckedReadSome(int fd, void* buffer, std::size_t count) {
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, count);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) RunError(ReadErrorCode(errno));
-  }
+  const ssize_t n = CurrentFileSystem().Read(fd, buffer, count);
+  if (n < 0) RunError(ReadErrorCode(errno));
+  return static_cast<std::size_t>(n);
 }
 
 void CheckedReadExact(int fd, void* buffer, std::size_t count) {
@@ -76,14 +72,23 @@ void CheckedReadExact(int fd, void* buffer, std::size_t count) {
   }
 }
 
+void CheckedReadExactAt(int fd, void* buffer, std::size_t count, off_t offset) {
+  char* at = static_cast<char*>(buffer);
+  while (count > 0) {
+    const ssize_t n = CurrentFileSystem().ReadAt(fd, at, count, offset);
+    if (n < 0) RunError(ReadErrorCode(errno));
+    if (n == 0) RunError(kDiskReadError);  // a read past the end: the file shrank
+    at += n;
+    offset += n;
+    count -= static_cast<std::size_t>(n);
+  }
+}
+
 void CheckedWriteAll(int fd, const void* buffer, std::size_t count) {
   const char* at = static_cast<const char*>(buffer);
   while (count > 0) {
-    const ssize_t n = ::write(fd, at, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RunError(WriteErrorCode(errno));
-    }
+    const ssize_t n = CurrentFileSystem().Write(fd, at, count);
+    if (n < 0) RunError(WriteErrorCode(errno));
     if (n == 0) RunError(kDiskWriteError);
     at += n;
     count -= static_cast<std::size_t>(n);
@@ -91,19 +96,23 @@ void CheckedWriteAll(int fd, const void* buffer, std::size_t count) {
 }
 
 void CheckedSeek(int fd, off_t offset) {
-  if (::lseek(fd, offset, SEEK_SET) < 0) RunError(ReadErrorCode(errno));
+  if (CurrentFileSystem().Seek(fd, offset, SEEK_SET) < 0) RunError(ReadErrorCode(errno));
+}
+
+void CheckedSeekEnd(int fd) {
+  if (CurrentFileSystem().Seek(fd, 0, SEEK_END) < 0) RunError(ReadErrorCode(errno));
 }
 
 off_t CheckedFileSize(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) RunError(ReadErrorCode(errno));
-  return st.st_size;
+  off_t size = 0;
+  if (CurrentFileSystem().Size(fd, size) != 0) RunError(ReadErrorCode(errno));
+  return size;
 }
 
 void CheckedTruncate(int fd, off_t length) {
-  if (::ftruncate(fd, length) != 0) RunError(WriteErrorCode(errno));
+  if (CurrentFileSystem().Truncate(fd, length) != 0) RunError(WriteErrorCode(errno));
 }
 
 void CheckedClose(int fd) {
-  if (::close(fd) != 0 && errno != EINTR) RunError(WriteErrorCode(errno));
+  if (CurrentFileSystem().Close(fd) != 0 && errno != EINTR) RunError(WriteErrorCode(errno));
 }

@@ -19,13 +19,18 @@
 // The error number for a failed open of `path` with the given errno.
 int OpenErrorCode(int err, const std::string& path);
 
-// Checked file operations on plain descriptors. Each returns only on
-// success.
+// The error number of a failed write (or truncate, close) with that errno.
+int WriteErrorCode(int err);
+
+// Checked file operations on descriptors, through the installed file
+// system (doorkit/file_system.h). Each returns only on success.
 int CheckedOpen(const std::string& path, int flags, mode_t mode = 0644);
-void CheckedReadExact(int fd, void* buffer, std::size_t count);        // short read: 100
-std::size_t CheckedReadSome(int fd, void* buffer, std::size_t count);  // 0 at the end
+void CheckedReadExact(int fd, void* buffer, std::size_t count);                  // short read: 100
+std::size_t CheckedReadSome(int fd, void* buffer, std::size_t count);            // 0 at the end
+void CheckedReadExactAt(int fd, void* buffer, std::size_t count, off_t offset);  // short: 100
 void CheckedWriteAll(int fd, const void* buffer, std::size_t count);
 void CheckedSeek(int fd, off_t offset);
+void CheckedSeekEnd(int fd);
 off_t CheckedFileSize(int fd);
 void CheckedTruncate(int fd, off_t length);
 void CheckedClose(int fd);

@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
+#include "doorkit/file_system.h"
 #include "doorkit/runtime_error.h"
 
 bool TextFileReader::Fill() {
@@ -71,20 +71,18 @@ void CutAtCtrlZAndSeekEnd(int fd) {
       }
     }
   }
-  if (::lseek(fd, 0, SEEK_END) < 0) RunError(kDiskReadError);
+  CheckedSeekEnd(fd);
 }
 
 }  // namespace
 
 int TryOpenTextFile(const std::string& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  FileSystem& fs = CurrentFileSystem();
+  const int fd = fs.Open(path, flags, 0);
   if (fd < 0) return -1;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  if (fs.Stat(fd, st) == 0 && S_ISDIR(st.st_mode)) {
+    fs.Close(fd);
     errno = EISDIR;
     return -1;
   }

@@ -1,14 +1,16 @@
 #include "mail/file_exists.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "doorkit/file_system.h"
+
 bool FileExists(const CountedString<79>& name) {
   const std::string path = name.Text();
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  FileSystem& fs = CurrentFileSystem();
+  const int fd = fs.Open(path, O_RDWR, 0);
   if (fd < 0) return false;  // absent, or not open for reading and writing
-  ::close(fd);
+  fs.Close(fd);
   return true;
 }

@@ -1,12 +1,20 @@
 #include "members/member_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <new>
 
+#include "doorkit/file_lock.h"
 #include "doorkit/runtime_error.h"
+#include "doorkit/whole_write.h"
+
+namespace {
+
+off_t RecordOffset(long record_no) {
+  return static_cast<off_t>(record_no) * static_cast<off_t>(kPersonRecordSize);
+}
+
+}  // namespace
 
 MemberFile::MemberFile() : fd_(CheckedOpen(kMemberFileName, O_RDWR)) {}
 
@@ -33,14 +41,11 @@ void MemberFile::FillBlock() {
   if (available <= 0) RunError(kDiskReadError);
   const long n = available < kBlockRecords ? available : kBlockRecords;
   const std::size_t bytes = static_cast<std::size_t>(n) * kPersonRecordSize;
-  const off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(kPersonRecordSize);
-  std::size_t done = 0;
-  while (done < bytes) {
-    const ssize_t got =
-        ::pread(fd_, block_ + done, bytes - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) RunError(kDiskReadError);  // a failed read, or the file shrank
-    done += static_cast<std::size_t>(got);
+  const off_t offset = RecordOffset(position_);
+  {
+    // Whole records only: no writer is half-way through any of them.
+    FileLock lock(fd_, LockKind::kShared, offset, static_cast<off_t>(bytes));
+    CheckedReadExactAt(fd_, block_, bytes, offset);  // a short read: the file shrank
   }
   block_first_ = position_;
   block_records_ = n;
@@ -61,12 +66,33 @@ void MemberFile::Read(PersonRecord& record) { record = Next(); }
 
 void MemberFile::Write(const PersonRecord& record) {
   if (fd_ < 0) RunError(kFileNotOpen);
-  const off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(kPersonRecordSize);
-  // One write of the whole record at its offset.
-  const ssize_t n = ::pwrite(fd_, &record, kPersonRecordSize, offset);
-  if (n != static_cast<ssize_t>(kPersonRecordSize)) RunError(kDiskWriteError);
+  const off_t offset = RecordOffset(position_);
+  {
+    // The record lands whole or the old one stays; no reader sees it half
+    // written.
+    FileLock lock(fd_, LockKind::kExclusive, offset, static_cast<off_t>(kPersonRecordSize));
+    CheckedWriteWholeAt(fd_, &record, kPersonRecordSize, offset);
+  }
   block_records_ = 0;  // the block may hold the old record
   if (++position_ > count_ && count_ >= 0) count_ = position_;
+}
+
+long MemberFile::AppendRecord(const PersonRecord& record) {
+  if (fd_ < 0) RunError(kFileNotOpen);
+  // The end of the file is locked from the record count seen before the
+  // lock; since that lock reaches to the end of the file however far it
+  // grows, the count taken under it is the one that holds while it is held.
+  const long seen = RecordCount();
+  FileLock lock(fd_, LockKind::kExclusive, RecordOffset(seen), 0);
+  const long count = RecordCount();
+  if (count >= kMaxRecords) return 0;
+  // A partial record at the end (a torn write of an older program) is
+  // overwritten, so that the new record's number is its place in the file.
+  const off_t offset = RecordOffset(count);
+  CheckedWriteWholeAt(fd_, &record, kPersonRecordSize, offset);
+  block_records_ = 0;
+  count_ = count + 1;
+  return count;
 }
 
 void MemberFile::Close() {
@@ -76,9 +102,18 @@ void MemberFile::Close() {
 }
 
 void CreateMemberFile() {
-  const int fd = CheckedOpen(kMemberFileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  HeaderRecord header{};  // all zero
-  header.Reserved = 1;
-  CheckedWriteAll(fd, &header, sizeof header);
+  // The file is emptied and its header written under an exclusive lock on
+  // all of it, so a door session reading or writing at the same moment
+  // sees the old file or the new one, never a half-made one. (A session
+  // already running keeps its record number and saves into the new file:
+  // the file is only to be replaced while no caller is on.)
+  const int fd = CheckedOpen(kMemberFileName, O_RDWR | O_CREAT, 0644);
+  {
+    FileLock lock(fd, LockKind::kExclusive, 0, 0);
+    CheckedTruncate(fd, 0);
+    HeaderRecord header{};  // all zero
+    header.Reserved = 1;
+    CheckedAppendWhole(fd, std::string_view(reinterpret_cast<const char*>(&header), sizeof header));
+  }
   CheckedClose(fd);
 }

@@ -35,7 +35,15 @@ class MemberFile {
   const PersonRecord& Next();
   // Next, copied into `record`.
   void Read(PersonRecord& record);
+  // Writes under an exclusive lock on the record; the record lands whole
+  // or the file stays as it was (then run-time error 101).
   void Write(const PersonRecord& record);
+  // Registration: under an exclusive lock on the end of the file, writes
+  // `record` whole as the next record and returns its number (the record
+  // count before it). Returns 0 and writes nothing when the file already
+  // holds kMaxRecords records. Safe against other sessions appending at
+  // the same time: each gets its own number.
+  long AppendRecord(const PersonRecord& record);
   void Close();
 
  private:

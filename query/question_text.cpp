@@ -9,6 +9,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "doorkit/file_system.h"
+
 namespace pairquery {
 
 static_assert(std::is_trivially_copyable_v<QuestionRecord>);
@@ -35,11 +37,8 @@ struct Block {
 // Writes all of `data` to `fd`; false with errno set on failure.
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const ssize_t n = CurrentFileSystem().Write(fd, data, size);
+    if (n < 0) return false;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -193,7 +192,8 @@ std::vector<std::string> FindUnprintableLines(std::span<const QuestionRecord> qu
 }
 
 bool ReadWholeFile(const std::string& path, std::string* contents, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  FileSystem& fs = CurrentFileSystem();
+  const int fd = fs.Open(path, O_RDONLY, 0);
   if (fd < 0) {
     *error = SystemError(path, "cannot open", errno);
     return false;
@@ -201,17 +201,16 @@ bool ReadWholeFile(const std::string& path, std::string* contents, std::string* 
   std::string data;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = fs.Read(fd, buffer, sizeof buffer);
     if (n < 0) {
-      if (errno == EINTR) continue;
       *error = SystemError(path, "cannot read", errno);
-      ::close(fd);
+      fs.Close(fd);
       return false;
     }
     if (n == 0) break;
     data.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
+  fs.Close(fd);
   *contents = std::move(data);
   return true;
 }
@@ -224,39 +223,40 @@ bool WriteQuestionFile(const std::string& path, std::span<const QuestionRecord> 
   }
 
   const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  FileSystem& fs = CurrentFileSystem();
+  const int fd = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) {
     *error = SystemError(temp, "cannot create", errno);
     return false;
   }
   auto fail = [&](const std::string& name, const char* what) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    fs.Unlink(temp);
     *error = SystemError(name, what, err);
     return false;
   };
   if (!WriteAll(fd, bytes.data(), bytes.size())) {
     const int err = errno;
-    ::close(fd);
+    fs.Close(fd);
     errno = err;
     return fail(temp, "cannot write");
   }
-  if (::fsync(fd) != 0) {
+  if (fs.Sync(fd) != 0) {
     const int err = errno;
-    ::close(fd);
+    fs.Close(fd);
     errno = err;
     return fail(temp, "cannot sync");
   }
-  if (::close(fd) != 0) return fail(temp, "cannot close");
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (fs.Close(fd) != 0) return fail(temp, "cannot close");
+  if (fs.Rename(temp, path) != 0) {
     return fail(path, "cannot replace");
   }
   // Make the rename itself durable. The new file is complete and in place
   // by now, so a folder that cannot be synced is no reason to fail.
-  const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = fs.Open(DirectoryOf(path), O_RDONLY | O_DIRECTORY, 0);
   if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+    fs.Sync(dir);
+    fs.Close(dir);
   }
   return true;
 }

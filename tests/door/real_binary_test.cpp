@@ -83,6 +83,7 @@ class Child {
   }
 
   void Send(std::string_view keys) {
+    ::signal(SIGPIPE, SIG_IGN);  // a door that has already ended reads no keys
     const int fd = input_ >= 0 ? input_ : fd_;
     while (!keys.empty()) {
       const ssize_t n = ::write(fd, keys.data(), keys.size());

@@ -1,0 +1,174 @@
+#include "tests/support/faulty_file_system.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "doorkit/posix_file_system.h"
+
+FaultyFileSystem::FaultyFileSystem() : real_(PosixFileSystem::Instance()) {
+  InstallFileSystem(this);
+}
+
+FaultyFileSystem::~FaultyFileSystem() { InstallFileSystem(nullptr); }
+
+void FaultyFileSystem::FailCall(FileCall kind, int nth, int err, const std::string& path) {
+  faults_.push_back({kind, path, nth, 0, err});
+}
+
+void FaultyFileSystem::ShortWrites(const std::string& path, std::size_t bytes, int err) {
+  write_limits_[path] = {bytes, err};
+}
+
+void FaultyFileSystem::StopShort(const std::string& path, std::size_t bytes, int err) {
+  stop_short_[path] = {bytes, err, false};
+}
+
+void FaultyFileSystem::UnobtainableLocks(const std::string& path) {
+  if (path.empty()) no_locks_anywhere_ = true;
+  lockless_paths_.push_back(path);
+}
+
+int FaultyFileSystem::Calls(FileCall kind) const {
+  const auto it = calls_.find(kind);
+  return it == calls_.end() ? 0 : it->second;
+}
+
+bool FaultyFileSystem::Fails(FileCall kind, const std::string& path) {
+  ++calls_[kind];
+  for (Fault& fault : faults_) {
+    if (fault.kind != kind || (!fault.path.empty() && fault.path != path)) continue;
+    ++fault.seen;
+    if (fault.nth == 0 || fault.seen == fault.nth) {
+      errno = fault.err;
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::string& FaultyFileSystem::PathOf(int fd) const {
+  static const std::string unknown;
+  const auto it = open_paths_.find(fd);
+  return it == open_paths_.end() ? unknown : it->second;
+}
+
+ssize_t FaultyFileSystem::WriteRoom(int fd, std::size_t count, off_t offset) {
+  const auto stop = stop_short_.find(PathOf(fd));
+  if (stop != stop_short_.end()) {
+    StopShortFault& fault = stop->second;
+    if (fault.stopped) {
+      errno = fault.err;
+      stop_short_.erase(stop);
+      return -1;
+    }
+    if (count > fault.bytes) {
+      fault.stopped = true;
+      return static_cast<ssize_t>(fault.bytes);
+    }
+    fault.bytes -= count;
+  }
+  const auto it = write_limits_.find(PathOf(fd));
+  if (it == write_limits_.end() || count == 0) return static_cast<ssize_t>(count);
+  off_t size = 0;
+  if (real_.Size(fd, size) != 0) return -1;
+  WriteLimit& limit = it->second;
+  if (limit.limit < 0) limit.limit = size + static_cast<off_t>(limit.growth);
+  const off_t end = std::max(size, limit.limit);
+  if (offset >= end) {
+    errno = limit.err;
+    return -1;
+  }
+  return static_cast<ssize_t>(std::min(static_cast<off_t>(count), end - offset));
+}
+
+int FaultyFileSystem::Open(const std::string& path, int flags, mode_t mode) {
+  if (Fails(FileCall::kOpen, path)) return -1;
+  const int fd = real_.Open(path, flags, mode);
+  if (fd >= 0) open_paths_[fd] = path;
+  return fd;
+}
+
+ssize_t FaultyFileSystem::Read(int fd, void* buffer, std::size_t count) {
+  if (Fails(FileCall::kRead, PathOf(fd))) return -1;
+  return real_.Read(fd, buffer, count);
+}
+
+ssize_t FaultyFileSystem::ReadAt(int fd, void* buffer, std::size_t count, off_t offset) {
+  if (Fails(FileCall::kRead, PathOf(fd))) return -1;
+  return real_.ReadAt(fd, buffer, count, offset);
+}
+
+ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t count) {
+  if (Fails(FileCall::kWrite, PathOf(fd))) return -1;
+  const off_t at = real_.Seek(fd, 0, SEEK_CUR);
+  const ssize_t room = WriteRoom(fd, count, at < 0 ? 0 : at);
+  if (room < 0) return -1;
+  return real_.Write(fd, buffer, static_cast<std::size_t>(room));
+}
+
+ssize_t FaultyFileSystem::WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) {
+  if (Fails(FileCall::kWrite, PathOf(fd))) return -1;
+  const ssize_t room = WriteRoom(fd, count, offset);
+  if (room < 0) return -1;
+  return real_.WriteAt(fd, buffer, static_cast<std::size_t>(room), offset);
+}
+
+off_t FaultyFileSystem::Seek(int fd, off_t offset, int whence) {
+  if (Fails(FileCall::kSeek, PathOf(fd))) return -1;
+  return real_.Seek(fd, offset, whence);
+}
+
+int FaultyFileSystem::Truncate(int fd, off_t length) {
+  if (Fails(FileCall::kTruncate, PathOf(fd))) return -1;
+  return real_.Truncate(fd, length);
+}
+
+int FaultyFileSystem::Stat(int fd, struct stat& st) {
+  if (Fails(FileCall::kStat, PathOf(fd))) return -1;
+  return real_.Stat(fd, st);
+}
+
+int FaultyFileSystem::StatPath(const std::string& path, struct stat& st) {
+  if (Fails(FileCall::kStat, path)) return -1;
+  return real_.StatPath(path, st);
+}
+
+int FaultyFileSystem::Sync(int fd) {
+  if (Fails(FileCall::kSync, PathOf(fd))) return -1;
+  return real_.Sync(fd);
+}
+
+int FaultyFileSystem::Close(int fd) {
+  if (Fails(FileCall::kClose, PathOf(fd))) return -1;
+  open_paths_.erase(fd);
+  return real_.Close(fd);
+}
+
+int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (Fails(FileCall::kRename, from)) return -1;
+  return real_.Rename(from, to);
+}
+
+int FaultyFileSystem::Unlink(const std::string& path) {
+  if (Fails(FileCall::kUnlink, path)) return -1;
+  return real_.Unlink(path);
+}
+
+int FaultyFileSystem::Lock(int fd, LockKind kind, off_t start, off_t length,
+                           double timeout_seconds) {
+  const std::string& path = PathOf(fd);
+  if (Fails(FileCall::kLock, path)) return -1;
+  if (no_locks_anywhere_ ||
+      std::find(lockless_paths_.begin(), lockless_paths_.end(), path) != lockless_paths_.end()) {
+    errno = EAGAIN;
+    return -1;
+  }
+  if (lock_wait_limit_ >= 0) timeout_seconds = std::min(timeout_seconds, lock_wait_limit_);
+  return real_.Lock(fd, kind, start, length, timeout_seconds);
+}
+
+int FaultyFileSystem::Unlock(int fd, off_t start, off_t length) {
+  if (Fails(FileCall::kUnlock, PathOf(fd))) return -1;
+  return real_.Unlock(fd, start, length);
+}
