@@ -51,6 +51,18 @@ PosixFileSystem& PosixFileSystem::Instance() {
   return instance;
 }
 
+// The installed file system lives here, with its default.
+namespace {
+FileSystem* installed = nullptr;
+}
+
+FileSystem& CurrentFileSystem() {
+  if (installed == nullptr) installed = &PosixFileSystem::Instance();
+  return *installed;
+}
+
+void InstallFileSystem(FileSystem* fs) { installed = fs; }
+
 int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
   return Retried([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
 }
