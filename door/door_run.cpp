@@ -52,14 +52,16 @@ void SaveCaller() {
   file.Seek(CallerRecordNo);
   file.Write(CallerRecord);
   file.Close();
-  ClearMailbox(CallerRecordNo);
+  RemoveShownMail(CallerRecordNo);
 }
 
 }  // namespace
 
 void RegisterNewClient() {
-  for (int i = 1; i <= kAnswerCount; ++i) CallerRecord.Answer(i) = 0;
-  CallerRecord.Reserved = 0;
+  // A new member starts from an empty record: after a failed lookup the
+  // record in memory still holds the last member read, and none of that
+  // may end up in the new member's record or on the caller's screen.
+  CallerRecord = PersonRecord{};
   CallerRecord.Name.Assign(DoorSession.DoorInfo.UserName.View());
   CallerRecord.Gender = DoorSession.DoorInfo.UserGender;
 
@@ -68,13 +70,8 @@ void RegisterNewClient() {
   file.Close();
   // A full member file: one more record would make a record count beyond
   // 16 bits. Nobody is registered, no record number is taken, no mailbox is
-  // touched, and the caller is told so. The record in memory is cleared of
-  // whatever the lookup last read, so no other member's data shows as the
-  // caller's own.
+  // touched, and the caller is told so.
   if (count >= kMaxRecords) {
-    CallerRecord = PersonRecord{};
-    CallerRecord.Name.Assign(DoorSession.DoorInfo.UserName.View());
-    CallerRecord.Gender = DoorSession.DoorInfo.UserGender;
     CallerRecordNo = 0;
     NewLine();
     WriteLine("Sorry, the member list is full: no new members can join.");
@@ -83,7 +80,8 @@ void RegisterNewClient() {
     return;
   }
   CallerRecordNo = static_cast<std::int16_t>(count);
-  ClearMailbox(CallerRecordNo);
+  // A member file of 0 bytes gives number 0, which has no mailbox.
+  if (CallerRecordNo > 0) ClearMailbox(CallerRecordNo);
 
   NewLine();
   NewLine();

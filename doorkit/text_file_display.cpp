@@ -31,6 +31,11 @@ bool IsStopKey(char key) {
 
 bool IsPauseKey(char key) { return key == 19 || key == 'P' || key == 'p'; }
 
+void ShowLines(TextFileReader& in) {
+  DisplayStopped = false;
+  while (!in.AtEnd() && !DisplayStopped) ShowFileLine(in.ReadLine(kMaxLine));
+}
+
 }  // namespace
 
 void CheckDisplayKeys() {
@@ -115,13 +120,23 @@ void ShowTextFile(std::string_view file_name) {
   if (file_name.size() > kMaxLine) file_name = file_name.substr(0, kMaxLine);
   const int fd = TryOpenTextFile(std::string(file_name), O_RDONLY);
   if (fd < 0) {
-    WriteLine("File not found.");
-    NewLine();
+    ShowFileNotFound();
     return;
   }
-  DisplayStopped = false;
   TextFileReader in(fd);
-  while (!in.AtEnd() && !DisplayStopped) ShowFileLine(in.ReadLine(kMaxLine));
+  ShowLines(in);
   CheckedClose(fd);
+  NewLine();
+}
+
+void ShowFileNotFound() {
+  WriteLine("File not found.");
+  NewLine();
+}
+
+void ShowText(std::string_view bytes) {
+  if (DoorSession.Aborted) return;
+  TextFileReader in(bytes);
+  ShowLines(in);
   NewLine();
 }

@@ -10,6 +10,11 @@
 #include <string_view>
 
 void ShowTextFile(std::string_view file_name);
+// Shows text read beforehand from a file (its bytes as stored), the same
+// way.
+void ShowText(std::string_view bytes);
+// What the display shows for a file it cannot open.
+void ShowFileNotFound();
 
 // The steps of the display, exposed for the tests.
 void ShowFileLine(std::string line);

@@ -12,6 +12,7 @@ bool TextFileReader::Fill() {
   if (pos_ < end_) return true;
   if (physical_end_) return false;
   end_ = CheckedReadSome(fd_, buffer_, sizeof buffer_);
+  data_ = buffer_;
   pos_ = 0;
   if (end_ == 0) physical_end_ = true;
   return end_ > 0;
@@ -19,7 +20,7 @@ bool TextFileReader::Fill() {
 
 int TextFileReader::Peek() {
   if (!Fill()) return kEndOfFile;
-  return static_cast<unsigned char>(buffer_[pos_]);
+  return static_cast<unsigned char>(data_[pos_]);
 }
 
 int TextFileReader::Get() {

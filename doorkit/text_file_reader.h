@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 class TextFileReader {
  public:
@@ -14,6 +15,11 @@ class TextFileReader {
   static constexpr int kCtrlZ = 26;
 
   explicit TextFileReader(int fd) : fd_(fd) {}
+  // Reads text already in memory, under the same rules.
+  explicit TextFileReader(std::string_view text)
+      : data_(text.data()), end_(text.size()), physical_end_(true) {}
+  TextFileReader(const TextFileReader&) = delete;
+  TextFileReader& operator=(const TextFileReader&) = delete;
 
   // The next byte (0..255), or kEndOfFile at the physical end. A Ctrl-Z is
   // returned as itself and is never consumed.
@@ -32,8 +38,9 @@ class TextFileReader {
  private:
   bool Fill();
 
-  int fd_;
+  int fd_ = -1;
   char buffer_[512];
+  const char* data_ = buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool physical_end_ = false;

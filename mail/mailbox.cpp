@@ -12,28 +12,87 @@
 #include "mail/file_exists.h"
 #include "members/door_state.h"
 
+namespace {
+
+// What the last display of a mailbox showed.
+std::int16_t shown_member_no = 0;
+std::string shown_text;
+
+// The whole content of an open mailbox.
+std::string ReadWhole(int fd) {
+  std::string bytes(static_cast<std::size_t>(CheckedFileSize(fd)), '\0');
+  CheckedSeek(fd, 0);
+  CheckedReadExact(fd, bytes.data(), bytes.size());
+  return bytes;
+}
+
+// Text ends at its first Ctrl-Z.
+std::string_view ReadableText(std::string_view bytes) {
+  return bytes.substr(0, bytes.find(static_cast<char>(TextFileReader::kCtrlZ)));
+}
+
+}  // namespace
+
 std::string MailboxFileName(std::int16_t member_no) {
   return "dlog" + IntToText(member_no) + ".dat";
 }
 
-void AppendToMailbox(std::int16_t member_no, std::string_view line) {
-  if (line.size() > 80) line = line.substr(0, 80);
+void AppendToMailbox(std::int16_t member_no, const std::vector<std::string>& lines) {
+  std::string block;
+  for (const std::string& line : lines) {
+    block.append(line, 0, 80);
+    block += "\r\n";
+  }
   const std::string name = MailboxFileName(member_no);
   CountedString<79> probe;
   probe.Assign(name);
-  const int fd = FileExists(probe) ? OpenForAppend(name)
-                                   : CheckedOpen(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string bytes(line);
-  bytes += "\r\n";
-  CheckedWriteAll(fd, bytes.data(), bytes.size());
+  // A missing file is created, never emptied: another door may create it
+  // and append its block at the same moment.
+  const int fd = CheckedOpen(name, FileExists(probe) ? O_RDWR : O_RDWR | O_CREAT);
+  const std::string old = ReadWhole(fd);
+  const std::size_t end = ReadableText(old).size();
+  if (end < old.size()) CheckedTruncate(fd, static_cast<off_t>(end));
+  CheckedSeek(fd, static_cast<off_t>(end));
+  CheckedWriteAll(fd, block.data(), block.size());
   CheckedClose(fd);
 }
 
 void ClearMailbox(std::int16_t member_no) {
-  CheckedClose(CheckedOpen(MailboxFileName(member_no), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+  const int fd = CheckedOpen(MailboxFileName(member_no), O_WRONLY | O_CREAT);
+  CheckedTruncate(fd, 0);
+  CheckedClose(fd);
 }
 
-void ShowMailbox(std::int16_t member_no) { ShowTextFile(MailboxFileName(member_no)); }
+void ShowMailbox(std::int16_t member_no) {
+  shown_member_no = member_no;
+  shown_text.clear();
+  if (DoorSession.Aborted) return;  // nothing reaches the caller
+  // Number 0 has no mailbox: it is shown as a missing one.
+  const int fd = member_no < 1 ? -1 : TryOpenTextFile(MailboxFileName(member_no), O_RDONLY);
+  if (fd < 0) {
+    ShowFileNotFound();
+    return;
+  }
+  shown_text = ReadableText(ReadWhole(fd));
+  CheckedClose(fd);
+  ShowText(shown_text);
+}
+
+void RemoveShownMail(std::int16_t member_no) {
+  const int fd = CheckedOpen(MailboxFileName(member_no), O_RDWR | O_CREAT);
+  const std::string now = ReadWhole(fd);
+  const std::string_view seen = member_no == shown_member_no ? shown_text : std::string_view();
+  if (now.starts_with(seen)) {
+    // What follows the shown text up to a Ctrl-Z arrived since it was shown.
+    const std::string_view rest = ReadableText(std::string_view(now).substr(seen.size()));
+    if (rest.size() < now.size()) {
+      CheckedSeek(fd, 0);
+      CheckedWriteAll(fd, rest.data(), rest.size());
+      CheckedTruncate(fd, static_cast<off_t>(rest.size()));
+    }
+  }
+  CheckedClose(fd);
+}
 
 void ShowNewMail() {
   NewLine();

@@ -1,6 +1,7 @@
 #include "mail/message_composer.h"
 
 #include <string>
+#include <vector>
 
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
@@ -12,21 +13,26 @@ const std::string kHyphenLine(79, '-');
 }
 
 void ComposeMessage(std::int16_t member_no) {
+  if (member_no < 1) return;  // a caller without a record has no mailbox
   NewLine();
   WriteLine("Max length: 5 lines, 60 characters each.");
   WriteLine("Press [ENTER] on it's own line to end.");
   WriteLine("Begin message here:");
   WriteLine("[----------------------------------------------------------]");
-  AppendToMailbox(member_no, kHyphenLine);
-  AppendToMailbox(member_no, "Message from " + DoorSession.DoorInfo.UserName.Text());
+  // The block is gathered and appended in one piece once the caller has
+  // ended it (also when the session winds down while it is typed), so
+  // blocks that other doors append to the same mailbox never mix with it.
+  std::vector<std::string> block = {kHyphenLine,
+                                    "Message from " + DoorSession.DoorInfo.UserName.Text()};
   int line_count = 0;
   do {
     ReadLine(InputLine, 60, false);
-    if (!InputLine.Empty()) AppendToMailbox(member_no, std::string(10, ' ') + InputLine.Text());
+    if (!InputLine.Empty()) block.push_back(std::string(10, ' ') + InputLine.Text());
     NewLine();
     ++line_count;
   } while (!DoorSession.Aborted && line_count < 5 && InputLine.Size() >= 2);
   NewLine();
   WriteLine("Message sent...");
-  AppendToMailbox(member_no, kHyphenLine);
+  block.push_back(kHyphenLine);
+  AppendToMailbox(member_no, block);
 }

@@ -9,9 +9,14 @@
 namespace {
 
 // Asks one question and stores the typed text, cut to the field's
-// capacity.
+// capacity. Once the session is winding down (the line limit ran out, or
+// the line is gone) the questions left are not asked and their fields keep
+// the values they had before the form: the line editor returns at once
+// then, and storing its buffer again would copy the interrupted answer
+// into every later field.
 template <typename Field>
 void Ask(const char* prompt, std::int16_t max_length, Field& field) {
+  if (DoorSession.Aborted) return;
   WriteLine(prompt);
   WriteText(">");
   ReadLine(InputLine, max_length, false);

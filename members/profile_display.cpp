@@ -49,7 +49,7 @@ bool ShowProfile(std::int16_t record_no, bool offer_mail) {
   WriteLine("Description:");
   WriteLine(ViewRecord.Description.View());
   NewLine();
-  if (!offer_mail) return false;
+  if (!offer_mail || record_no < 1) return false;  // number 0 has no mailbox
   WriteText("Would you like to send \"" + ViewRecord.Name.Text() + "\" a message? (y/n):");
   return AskYesNo();
 }

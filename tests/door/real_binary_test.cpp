@@ -207,7 +207,7 @@ TEST(OnPipesTest, EndOfInputInTheFormStillSaves) {
   ASSERT_TRUE(r.Present());
   EXPECT_EQ(r.Phone(), "555-0100");
   EXPECT_EQ(r.Weight(), "14");
-  EXPECT_EQ(r.Description(), "14");
+  EXPECT_EQ(r.Description(), "");  // the questions never asked stay empty
 }
 
 TEST(OnPipesTest, MissingMemberFileEndsWithRuntimeErrorTwo) {
@@ -277,7 +277,7 @@ TEST(OnTerminalTest, HangupInTheFormStillSaves) {
   ASSERT_TRUE(r.Present());
   EXPECT_EQ(r.Phone(), "555-0100");
   EXPECT_EQ(r.Weight(), "14");
-  EXPECT_EQ(r.Description(), "14");
+  EXPECT_EQ(r.Description(), "");  // the questions never asked stay empty
   EXPECT_EQ(folder.Slurp("dlog1.dat"), "");
 }
 

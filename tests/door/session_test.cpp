@@ -232,19 +232,19 @@ TEST(StartUpTest, ClearsAnswersOutsideOneToFour) {
 TEST(StartUpTest, ZeroByteMemberFileGivesRecordNumberZeroAndStoresNothing) {
   WorkFolder folder;
   folder.Write("people.dat", "");
+  // Left by a caller of an older door that did write mailbox 0: never shown.
+  folder.Write("dlog0.dat", MailBlock("Earlier Caller", {"not for you"}));
   ScriptedPlatform caller;
   Type(caller, std::string(8, '\r') + "\r" + " ");
-  Type(caller, "5ynote to self\r\r");  // a message to the caller's own number, 0
+  Type(caller, "5");  // number 0 has no mailbox: no offer to send a message
   Type(caller, "q");
   const std::string out = RunSession(caller);
 
   PersonRecord shown = MakeMember("Jane Doe", 'F');
-  EXPECT_EQ(out, Banner() + Registration(kEmptyForm) + MailScreen() + Menu('5') +
-                     ProfileScreen(0, shown, 100, true) + Line("Yes") +
-                     Composer({"note to self", ""}) + Menu('Q'));
+  EXPECT_EQ(out, Banner() + Registration(kEmptyForm) + MailScreen({"File not found."}) + Menu('5') +
+                     ProfileScreen(0, shown, 100, false) + Menu('Q'));
   EXPECT_EQ(folder.Slurp("people.dat"), "");
-  // Registration emptied mailbox 0; the end of the session does not.
-  EXPECT_EQ(folder.Slurp("dlog0.dat"), MailBlock("Jane Doe", {"note to self"}));
+  EXPECT_EQ(folder.Slurp("dlog0.dat"), MailBlock("Earlier Caller", {"not for you"}));
 }
 
 TEST(StartUpTest, PartialRecordAtTheEndDoesNotCount) {
@@ -306,6 +306,34 @@ TEST(MailTest, MessageToOwnNumberIsReadWithSevenAndGoneAfterTheSession) {
   EXPECT_EQ(folder.Slurp("dlog1.dat"), "");
 }
 
+// The end of a session removes only the mail the caller was shown: a note
+// sent to oneself after the last display waits for the next visit.
+TEST(MailTest, NoteToSelfAfterTheLastDisplayWaitsForTheNextVisit) {
+  WorkFolder folder;
+  const PersonRecord jane = JaneWithDetails();
+  WriteMemberFile(folder, {jane});
+  const std::string old_mail = MailBlock("Someone Else", {"old"});
+  folder.Write("dlog1.dat", old_mail);
+  ScriptedPlatform caller;
+  Type(caller, " 5ylater note\r\rq");
+  const std::string out = RunSession(caller);
+  const std::string hyphens(79, '-');
+  EXPECT_EQ(out, Banner() + Found() +
+                     MailScreen({hyphens, "Message from Someone Else", "          old", hyphens}) +
+                     Menu('5') + ProfileScreen(1, jane, 100, true) + Line("Yes") +
+                     Composer({"later note", ""}) + Menu('Q') + Saving());
+  const std::string note = MailBlock("Jane Doe", {"later note"});
+  EXPECT_EQ(folder.Slurp("dlog1.dat"), note);
+
+  ScriptedPlatform again;
+  Type(again, " q");
+  EXPECT_EQ(RunSession(again),
+            Banner() + Found() +
+                MailScreen({hyphens, "Message from Jane Doe", "          later note", hyphens}) +
+                Menu('Q') + Saving());
+  EXPECT_EQ(folder.Slurp("dlog1.dat"), "");
+}
+
 // The session time limit is tested at the top of each menu pass: that pass
 // shows "Time expired.", clears the screen, waits for one key and ends the
 // menu. The record is still written and the mailbox emptied, silently.
@@ -335,8 +363,8 @@ TEST(TimeLimitTest, EndsTheSessionAtTheNextMenuPassAndStillSaves) {
 }
 
 // The line limit runs out while the third answer (height) is typed: the
-// text typed so far is stored there and in every later field, and the new
-// member is written at the number taken at registration.
+// text typed so far is stored there, the later fields stay empty, and the
+// new member is written at the number taken at registration.
 TEST(LineLimitTest, RunningOutInsideTheFormStillSavesTheNewMember) {
   WorkFolder folder;
   const PersonRecord first = MakeMember("First Member", 'M');
@@ -367,10 +395,18 @@ TEST(LineLimitTest, RunningOutInsideTheFormStillSavesTheNewMember) {
   EXPECT_EQ(r.Name(), "Jane Doe");
   EXPECT_EQ(r.Phone(), "555-0100");
   EXPECT_EQ(r.Weight(), "150");
+  EXPECT_EQ(r.Height(), "180");
+  // The questions never asked leave the new member's fields empty; nothing
+  // of the second member, the last one the lookup read, is in the record.
   for (const std::string& field :
-       {r.Height(), r.HairColor(), r.EyeColor(), r.SkinColor(), r.Age(), r.Description()}) {
-    EXPECT_EQ(field, "180");
+       {r.HairColor(), r.EyeColor(), r.SkinColor(), r.Age(), r.Description()}) {
+    EXPECT_EQ(field, "");
   }
+  PersonRecord stored = MakeMember("Jane Doe", 'F');
+  stored.Phone.Assign("555-0100");
+  stored.Weight.Assign("150");
+  stored.Height.Assign("180");
+  EXPECT_EQ(r.bytes, RecordBytes(stored));
   EXPECT_EQ(folder.Slurp("dlog3.dat"), "");
 }
 
@@ -404,7 +440,7 @@ TEST(HangupTest, InTheMiddleOfTheFormStillSaves) {
     // A key whose echo failed was still typed and stored.
     const std::string weight = by_write ? "140" : "14";
     EXPECT_EQ(r.Weight(), weight);
-    EXPECT_EQ(r.Description(), weight);
+    EXPECT_EQ(r.Description(), "");
     EXPECT_EQ(folder.Slurp("dlog2.dat"), "");
   }
 }
@@ -455,7 +491,7 @@ TEST_F(FullMemberFileTest, NewCallerIsToldAndNothingIsWritten) {
                      Line("Sorry, the member list is full: no new members can join.") +
                      Line("You may look around, but nothing of this visit will be kept.") + kCrLf +
                      MailScreen({"File not found."}) + Menu('5') +
-                     ProfileScreen(0, shown, 100, true) + Line("No") + Menu('Q'));
+                     ProfileScreen(0, shown, 100, false) + Menu('Q'));  // "n" is no menu key
   EXPECT_EQ(out.find("555-SECRET"), std::string::npos);
   EXPECT_EQ(std::filesystem::file_size("people.dat"), kRecords * kRecordBytes);
   EXPECT_EQ(Records(0, 1), HeaderBytes());

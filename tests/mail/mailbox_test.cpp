@@ -51,26 +51,30 @@ TEST_F(MailboxTest, FileNamesCarryTheRecordNumberWithoutLeadingZeros) {
 }
 
 TEST_F(MailboxTest, AppendCreatesTheFileAndAddsOneLineEach) {
-  AppendToMailbox(45, "first");
-  AppendToMailbox(45, std::string(85, 'x'));  // cut to 80
-  AppendToMailbox(45, "");
-  EXPECT_EQ(folder_.Slurp("dlog45.dat"), "first\r\n" + std::string(80, 'x') + "\r\n\r\n");
+  AppendToMailbox(45, {"first"});
+  AppendToMailbox(45, {std::string(85, 'x'), ""});  // cut to 80
+  AppendToMailbox(45, {""});
+  EXPECT_EQ(folder_.Slurp("dlog45.dat"), "first\r\n" + std::string(80, 'x') + "\r\n\r\n\r\n");
 }
 
-TEST_F(MailboxTest, AppendCutsTheFileAtACtrlZInItsLast128Bytes) {
+// Readers stop at the first Ctrl-Z wherever it is, so an append cuts the
+// file there: a message written after it would never be shown.
+TEST_F(MailboxTest, AppendCutsTheFileAtItsFirstCtrlZ) {
   const struct {
     std::string before;
     std::string after;
   } cases[] = {
       {"abc\r\n\x1Ajunk\x1Amore", "abc\r\nnew\r\n"},
       {"\x1A", "new\r\n"},
-      // A Ctrl-Z further back than 128 bytes from the end is text.
-      {"a\x1A" + std::string(128, 'b'), "a\x1A" + std::string(128, 'b') + "new\r\n"},
+      {"a\x1A" + std::string(128, 'b'), "a" + std::string("new\r\n")},
       {std::string(72, 'c') + "\x1A" + std::string(127, 'd'), std::string(72, 'c') + "new\r\n"},
+      {MailBlock("Old", {"seen"}) + "\x1A" + std::string(5000, 'e') + "\x1A",
+       MailBlock("Old", {"seen"}) + "new\r\n"},
+      {"no Ctrl-Z\r\n", "no Ctrl-Z\r\nnew\r\n"},
   };
   for (const auto& c : cases) {
     folder_.Write("dlog9.dat", c.before);
-    AppendToMailbox(9, "new");
+    AppendToMailbox(9, {"new"});
     EXPECT_EQ(folder_.Slurp("dlog9.dat"), c.after);
   }
 }
@@ -82,6 +86,63 @@ TEST_F(MailboxTest, ClearMailboxCreatesOrEmpties) {
   folder_.Write("dlog4.dat", MailBlock("Someone", {"hello"}));
   ClearMailbox(4);
   EXPECT_EQ(folder_.Slurp("dlog4.dat"), "");
+}
+
+// The end of a session removes what the caller's last display showed;
+// whatever another door appended since stays for the next visit.
+TEST_F(MailboxTest, EmptyingRemovesOnlyWhatTheLastDisplayShowed) {
+  const std::string a = MailBlock("Ann", {"first"});
+  const std::string b = MailBlock("Bob", {"arrived later"});
+  const std::vector<std::string> b_lines = {std::string(79, '-'), "Message from Bob",
+                                            "          arrived later", std::string(79, '-')};
+  struct Case {
+    const char* what;
+    std::string at_display;  // "-" for no mailbox file
+    bool shown;              // false: the session was winding down, nothing showed
+    std::string append;      // b when another door appends it after the display
+    std::string replace;     // or the whole file replaced by another session
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"nothing new", a, true, "", "", ""},
+      {"one block arrived since", a, true, b, "", b},
+      {"shown up to a Ctrl-Z, a block arrived since", a + "\x1Ajunk", true, b, "", b},
+      {"shown up to a Ctrl-Z, nothing new", a + "\x1Ajunk", true, "", "", ""},
+      {"empty when shown", "", true, b, "", b},
+      {"missing when shown", "-", true, b, "", b},
+      {"missing throughout: created empty", "-", true, "", "", ""},
+      {"nothing was shown", a, false, b, "", a + b},
+      {"emptied and refilled by another session", a, true, "", b, b},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink("dlog3.dat");
+    if (c.at_display != "-") folder_.Write("dlog3.dat", c.at_display);
+    ScriptedPlatform caller;
+    Begin(caller);
+    DoorSession.Aborted = !c.shown;
+    Type(caller, "x");
+    ShowNewMail();
+    if (!c.append.empty()) AppendToMailbox(3, b_lines);
+    if (!c.replace.empty()) folder_.Write("dlog3.dat", c.replace);
+    RemoveShownMail(3);
+    EXPECT_TRUE(folder_.Exists("dlog3.dat"));
+    EXPECT_EQ(folder_.Slurp("dlog3.dat"), c.after);
+  }
+}
+
+// What was shown belongs to the caller's own mailbox: emptying another
+// number removes nothing that was not shown.
+TEST_F(MailboxTest, WhatWasShownCountsForThatMailboxOnly) {
+  const std::string a = MailBlock("Ann", {"first"});
+  folder_.Write("dlog3.dat", a);
+  folder_.Write("dlog4.dat", a);
+  Type(caller_, "x");
+  ShowNewMail();
+  RemoveShownMail(4);
+  EXPECT_EQ(folder_.Slurp("dlog4.dat"), a);
+  RemoveShownMail(3);
+  EXPECT_EQ(folder_.Slurp("dlog3.dat"), "");
 }
 
 TEST_F(MailboxTest, FileExistsWantsAFileOpenForReadingAndWriting) {

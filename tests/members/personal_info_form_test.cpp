@@ -97,4 +97,43 @@ TEST_F(PersonalInfoFormTest, EnterEverywhereEmptiesEveryFieldAndTheProfileShowsO
             "\r\nDescription:\r\n\r\n\r\n");
 }
 
+// The line limit runs out while question k is typed: questions before it
+// hold their new answers, question k what was typed so far, and every later
+// field the value it had before the form.
+TEST_F(PersonalInfoFormTest, LineLimitKeepsTheFieldsAfterTheInterruptedQuestion) {
+  PersonRecord& r = CallerRecord;
+  auto fields = [&r] {
+    return std::vector<std::string>{r.Phone.Text(),     r.Weight.Text(),     r.Height.Text(),
+                                    r.HairColor.Text(), r.EyeColor.Text(),   r.SkinColor.Text(),
+                                    r.Age.Text(),       r.Description.Text()};
+  };
+  const std::vector<std::string> before = {"555-0101", "130",  "5'6\"", "red",
+                                           "blue",     "fair", "29",    "Reads a lot."};
+  for (std::size_t k = 0; k < 8; ++k) {
+    SCOPED_TRACE("interrupted at question " + std::to_string(k + 1));
+    ScriptedPlatform caller;
+    ResetDoorKit(caller);
+    r.Phone.Assign(before[0]);
+    r.Weight.Assign(before[1]);
+    r.Height.Assign(before[2]);
+    r.HairColor.Assign(before[3]);
+    r.EyeColor.Assign(before[4]);
+    r.SkinColor.Assign(before[5]);
+    r.Age.Assign(before[6]);
+    r.Description.Assign(before[7]);
+    for (std::size_t i = 0; i < k; ++i) Type(caller, "n" + std::to_string(i) + "\r");
+    Type(caller, "ab");
+    caller.At(caller.Clock() + 301);
+    Type(caller, "c");
+    Type(caller, "never\r");
+    PersonalInfoForm();
+    EXPECT_TRUE(DoorSession.Aborted);
+    std::vector<std::string> expected = before;
+    for (std::size_t i = 0; i < k; ++i) expected[i] = "n" + std::to_string(i);
+    expected[k] = "abc";
+    EXPECT_EQ(fields(), expected);
+    EXPECT_FALSE(caller.ScriptUsedUp());
+  }
+}
+
 }  // namespace
