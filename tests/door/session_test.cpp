@@ -176,10 +176,11 @@ TEST(LookupTest, MatchesTheExactNameAndIgnoresSlackBytes) {
   }
 }
 
-// The lookup reads each record into CallerRecord in turn, so a new
-// member's record starts from the last member's bytes: what the
-// registration and the form do not set (the slack after each text) stays.
-TEST(LookupTest, NewMemberStartsFromTheLastRecordRead) {
+// The lookup reads each record into CallerRecord in turn, so after a
+// failed lookup the record in memory holds the last member's bytes. A new
+// member starts from an empty record all the same: nothing of that member,
+// not even the slack after each text, reaches the new member's record.
+TEST(LookupTest, NewMemberStartsFromAnEmptyRecord) {
   WorkFolder folder;
   std::vector<PersonRecord> members;
   for (int i = 1; i <= 450; ++i) members.push_back(MakeMember("Member " + std::to_string(i)));
@@ -194,18 +195,8 @@ TEST(LookupTest, NewMemberStartsFromTheLastRecordRead) {
   Type(caller, " q");
   const std::string out = RunSession(caller);
   EXPECT_EQ(out, Banner() + Registration(kEmptyForm) + MailScreen() + Menu('Q') + Saving());
-
-  PersonRecord expected = last;
-  expected.Name.Assign("Jane Doe");
-  expected.Gender = 'F';
-  for (int i = 1; i <= 60; ++i) expected.Answer(i) = 0;
-  expected.Reserved = 0;
-  for (auto* field : {&expected.Phone, &expected.SkinColor}) field->Assign("");
-  for (auto* field :
-       {&expected.Height, &expected.Weight, &expected.HairColor, &expected.EyeColor, &expected.Age})
-    field->Assign("");
-  expected.Description.Assign("");
-  EXPECT_EQ(RecordAt(folder.Slurp("people.dat"), 451).bytes, RecordBytes(expected));
+  EXPECT_EQ(RecordAt(folder.Slurp("people.dat"), 451).bytes,
+            RecordBytes(MakeMember("Jane Doe", 'F')));
 }
 
 TEST(StartUpTest, ClearsAnswersOutsideOneToFour) {
