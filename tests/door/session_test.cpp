@@ -14,7 +14,7 @@
 #include "doorkit/platform.h"
 #include "members/member_file.h"
 #include "tests/door/transcript.h"
-#include "tests/members/member_records.h"
+#include "tests/support/member_files.h"
 
 using namespace transcript;
 

@@ -7,16 +7,11 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/door_test_support.h"
+#include "tests/support/member_files.h"
 
 namespace {
 
 const std::string kOutput = "\r\nStarting initialization.\r\nInitialization complete.\r\n\r\n";
-
-std::string HeaderRecordBytes() {
-  std::string header(321, '\0');
-  header[320] = 1;
-  return header;
-}
 
 class PairinitTest : public ::testing::Test {
  protected:
@@ -27,7 +22,7 @@ TEST_F(PairinitTest, CreatesTheMemberFileWithItsHeaderRecord) {
   const ProgramResult r = RunProgram(PAIRINIT_PATH, {});
   EXPECT_EQ(r.Output, kOutput);
   EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(folder_.Slurp("people.dat"), HeaderRecordBytes());
+  EXPECT_EQ(folder_.Slurp("people.dat"), HeaderBytes());
 }
 
 TEST_F(PairinitTest, ReplacesAnExistingMemberFileAndLeavesTheOtherFilesAlone) {
@@ -37,7 +32,7 @@ TEST_F(PairinitTest, ReplacesAnExistingMemberFileAndLeavesTheOtherFilesAlone) {
   const ProgramResult r = RunProgram(PAIRINIT_PATH, {});
   EXPECT_EQ(r.Output, kOutput);
   EXPECT_EQ(r.Status, 0);
-  EXPECT_EQ(folder_.Slurp("people.dat"), HeaderRecordBytes());
+  EXPECT_EQ(folder_.Slurp("people.dat"), HeaderBytes());
   EXPECT_EQ(folder_.Slurp("dlog1.dat"), "From: Someone\r\nhello\r\n");
   EXPECT_EQ(folder_.Slurp("query.dat"), std::string(500, 'q'));
 }
@@ -62,7 +57,7 @@ TEST_F(PairinitTest, TheNextCallerBecomesMemberOne) {
   EXPECT_EQ(door.ExitStatus(), 0);
   const std::string members = folder_.Slurp("people.dat");
   ASSERT_EQ(members.size(), 2u * 321);
-  EXPECT_EQ(members.substr(0, 321), HeaderRecordBytes());
+  EXPECT_EQ(members.substr(0, 321), HeaderBytes());
   EXPECT_EQ(members.substr(321, 9),
             "\x08"
             "Jane Doe");

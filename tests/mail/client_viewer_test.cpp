@@ -10,6 +10,7 @@
 #include "members/door_state.h"
 #include "members/person_record.h"
 #include "tests/support/door_test_support.h"
+#include "tests/support/member_files.h"
 
 namespace {
 
@@ -24,18 +25,6 @@ PersonRecord Person(const std::string& name, char gender, const std::string& des
   r.Gender = gender;
   r.Description.Assign(description);
   return r;
-}
-
-std::string Bytes(const PersonRecord& r) {
-  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-}
-
-std::string MemberFileBytes(const std::vector<PersonRecord>& members) {
-  PersonRecord header{};
-  header.Reserved = 1;
-  std::string file = Bytes(header);
-  for (const PersonRecord& m : members) file += Bytes(m);
-  return file;
 }
 
 // The output split at the form feeds: one piece per viewer screen, and the

@@ -15,7 +15,7 @@
 #include "mail/message_composer.h"
 #include "members/door_state.h"
 #include "tests/door/transcript.h"
-#include "tests/members/member_records.h"
+#include "tests/support/member_files.h"
 
 using transcript::Composer;
 using transcript::MailBlock;

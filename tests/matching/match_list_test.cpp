@@ -10,6 +10,7 @@
 #include "members/door_state.h"
 #include "members/person_record.h"
 #include "tests/support/door_test_support.h"
+#include "tests/support/member_files.h"
 
 namespace {
 
@@ -34,16 +35,10 @@ PersonRecord MemberRecord(const Member& m) {
   return r;
 }
 
-std::string Bytes(const PersonRecord& r) {
-  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-}
-
-std::string MemberFileBytes(const std::vector<Member>& members) {
-  PersonRecord header{};
-  header.Reserved = 1;
-  std::string file = Bytes(header);
-  for (const Member& m : members) file += Bytes(MemberRecord(m));
-  return file;
+std::string MemberFileOf(const std::vector<Member>& members) {
+  std::vector<PersonRecord> records;
+  for (const Member& m : members) records.push_back(MemberRecord(m));
+  return MemberFileBytes(records);
 }
 
 const std::string kListHead = "\r\n\r\nHere is the list of compatable people found:\r\n0- None\r\n";
@@ -92,7 +87,7 @@ class MatchListTest : public ::testing::Test {
   void Show(char gender, const std::vector<Member>& members, const std::string& keys = "0\r") {
     std::vector<Member> all = {{"Jane Doe", 'F', 0}};
     all.insert(all.end(), members.begin(), members.end());
-    folder.Write("people.dat", MemberFileBytes(all));
+    folder.Write("people.dat", MemberFileOf(all));
     platform.Keys(keys);
     ShowMatches(gender);
   }
@@ -176,9 +171,7 @@ TEST_F(MatchListTest, ExchangeSortOrderAndTheTwelveSlots) {
 
 TEST_F(MatchListTest, DotsForEveryRecordOfTheFile) {
   // Only the header: no dot at all.
-  PersonRecord header{};
-  header.Reserved = 1;
-  folder.Write("people.dat", Bytes(header));
+  folder.Write("people.dat", MemberFileBytes({}));
   platform.Keys("0\r");
   ShowMatches('F');
   EXPECT_EQ(platform.Output(), Scoring(0) + kListHead + kListTail + "0\r\n\r\n");
@@ -201,7 +194,7 @@ TEST_F(MatchListTest, LongFileWithAPartialRecordAtTheEnd) {
   }
   std::vector<Member> all = {{"Jane Doe", 'F', 0}};
   all.insert(all.end(), members.begin(), members.end());
-  folder.Write("people.dat", MemberFileBytes(all) + std::string(200, 'F'));
+  folder.Write("people.dat", MemberFileOf(all) + std::string(200, 'F'));
   platform.Keys("0\r");
   ShowMatches('F');
   const std::string& out = platform.Output();
@@ -277,7 +270,7 @@ TEST_F(MatchListTest, TheSameListComesBackAfterEachProfile) {
 }
 
 TEST_F(MatchListTest, TheUnansweredCheckBeforeTheList) {
-  folder.Write("people.dat", MemberFileBytes({{"Jane Doe", 'F', 0}, {"Ann", 'F', 0}}));
+  folder.Write("people.dat", MemberFileOf({{"Jane Doe", 'F', 0}, {"Ann", 'F', 0}}));
   const std::string warning_one =
       "\r\nYou have not answered 1 questions in the questionnaire.\r\nDo you want to proceed "
       "anyway? ";

@@ -9,13 +9,9 @@
 #include "matching/question_record.h"
 #include "members/person_record.h"
 #include "tests/support/door_test_support.h"
+#include "tests/support/member_files.h"
 
 namespace {
-
-template <typename Record>
-std::string Bytes(const Record& r) {
-  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-}
 
 PersonRecord Person(const std::string& name, char gender, int answer) {
   PersonRecord r{};
@@ -26,11 +22,11 @@ PersonRecord Person(const std::string& name, char gender, int answer) {
 }
 
 std::string QuestionFile(int questions) {
-  std::string file = Bytes(QuestionRecord{});
+  std::string file = RecordBytes(QuestionRecord{});
   for (int n = 1; n <= questions; ++n) {
     QuestionRecord q{};
     q.QuestionText.Assign("Question text " + std::to_string(n));
-    file += Bytes(q);
+    file += RecordBytes(q);
   }
   return file;
 }
@@ -68,10 +64,8 @@ TEST(MenuEntriesTest, EachKeyReachesItsScreen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     WorkFolder folder;
-    PersonRecord header{};
-    header.Reserved = 1;
-    folder.Write("people.dat", Bytes(header) + Bytes(Person("Jane Doe", 'F', 2)) +
-                                   Bytes(Person("Ann", 'F', 2)) + Bytes(Person("Mo", 'M', 3)));
+    folder.Write("people.dat", MemberFileBytes({Person("Jane Doe", 'F', 2), Person("Ann", 'F', 2),
+                                                Person("Mo", 'M', 3)}));
     folder.Write("query.dat", QuestionFile(2));
     folder.Write("door.sys", ParameterFileText(ParameterFields{}));
     ScriptedPlatform platform;
@@ -88,11 +82,9 @@ TEST(MenuEntriesTest, EachKeyReachesItsScreen) {
 
 TEST(MenuEntriesTest, AnswersGivenInTheSessionAreSavedAndScored) {
   WorkFolder folder;
-  PersonRecord header{};
-  header.Reserved = 1;
   PersonRecord jane = Person("Jane Doe", 'F', 1);
   jane.Answer(2) = 0;
-  folder.Write("people.dat", Bytes(header) + Bytes(jane) + Bytes(Person("Mo", 'M', 1)));
+  folder.Write("people.dat", MemberFileBytes({jane, Person("Mo", 'M', 1)}));
   folder.Write("query.dat", QuestionFile(3));
   folder.Write("door.sys", ParameterFileText(ParameterFields{}));
   ScriptedPlatform platform;

@@ -1,7 +1,6 @@
 #include "matching/questionnaire.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,15 +11,13 @@
 #include "matching/question_record.h"
 #include "members/door_state.h"
 #include "members/person_record.h"
+#include "tests/support/child_process.h"
 #include "tests/support/door_test_support.h"
+#include "tests/support/member_files.h"
 
 namespace {
 
 const double kNoon = 12 * 3600.0;
-
-std::string Bytes(const void* data, std::size_t size) {
-  return std::string(static_cast<const char*>(data), size);
-}
 
 QuestionRecord Question(int n) {
   QuestionRecord q{};
@@ -36,7 +33,7 @@ std::string QuestionFile(int records) {
   std::string file;
   for (int n = 0; n < records; ++n) {
     const QuestionRecord q = n == 0 ? QuestionRecord{} : Question(n);
-    file += Bytes(&q, sizeof q);
+    file += RecordBytes(q);
   }
   return file;
 }
@@ -178,7 +175,7 @@ TEST_F(QuestionnaireTest, EmptyAndOverlongStringsInARecord) {
   QuestionRecord odd{};
   odd.QuestionText.Length = 200;  // only 80 characters are there to show
   for (char& c : odd.QuestionText.Chars) c = 'Q';
-  file += Bytes(&odd, sizeof odd);
+  file += RecordBytes(odd);
   folder.Write(kQuestionFileName, file);
   platform.Keys("2\r1");
   Questionnaire();
@@ -198,7 +195,7 @@ TEST_F(QuestionnaireTest, StartLinePastTheLineLimitAsksNothing) {
   Questionnaire();
   EXPECT_TRUE(DoorSession.Aborted);
   EXPECT_EQ(platform.Output(), "\r\nWhich number do you wish to start on?\r\n(1-47)->1");
-  EXPECT_EQ(Bytes(&CallerRecord, sizeof CallerRecord), Bytes(&before, sizeof before));
+  EXPECT_EQ(RecordBytes(CallerRecord), RecordBytes(before));
   EXPECT_EQ(OpenDescriptors(), descriptors_before);
 }
 
@@ -206,21 +203,15 @@ TEST_F(QuestionnaireTest, StartLinePastTheLineLimitAsksNothing) {
 // soon as the entry is chosen; the caller's record is not saved.
 TEST(QuestionnaireProgramTest, MissingQuestionFileEndsTheDoor) {
   WorkFolder folder;
-  PersonRecord header{};
-  header.Reserved = 1;
-  PersonRecord jane{};
-  jane.Name.Assign("Jane Doe");
-  jane.Gender = 'F';
+  PersonRecord jane = MakeMember("Jane Doe", 'F');
   jane.Answer(12) = 7;  // cleaned at start-up: a save would change the file
-  const std::string members = Bytes(&header, sizeof header) + Bytes(&jane, sizeof jane);
+  const std::string members = MemberFileBytes({jane});
   folder.Write("people.dat", members);
   folder.Write("door.sys", ParameterFileText(ParameterFields{}));
-  folder.Write("keys", " 1");
 
-  const int status = std::system((std::string(PAIRLOOM_PATH) + " door.sys <keys >out").c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  const std::string out = folder.Slurp("out");
+  const ProgramResult door = RunProgram(PAIRLOOM_PATH, {"door.sys"}, " 1");
+  EXPECT_EQ(door.Status, 2);
+  const std::string& out = door.Output;
   const std::string tail = "MAIN MENU:";
   ASSERT_NE(out.find(tail), std::string::npos);
   const std::string ending = ">1\r\nRuntime error 2: file not found\r\n";

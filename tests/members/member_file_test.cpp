@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/members/member_records.h"
+#include "tests/support/member_files.h"
 
 namespace {
 

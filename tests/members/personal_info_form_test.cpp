@@ -11,7 +11,7 @@
 #include "members/door_state.h"
 #include "members/profile_display.h"
 #include "tests/door/transcript.h"
-#include "tests/members/member_records.h"
+#include "tests/support/member_files.h"
 
 namespace {
 

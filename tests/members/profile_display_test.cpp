@@ -13,7 +13,7 @@
 #include "members/compatibility.h"
 #include "members/door_state.h"
 #include "tests/door/transcript.h"
-#include "tests/members/member_records.h"
+#include "tests/support/member_files.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -36,15 +37,48 @@ void MoveTo(int fd, int target) {
 
 }  // namespace
 
+bool ChildProcess::TerminalAvailable() {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+  ::close(master);
+  ::close(slave);
+  return true;
+}
+
+void ChildProcess::OpenTerminal() {
+  int master = -1;
+  if (::openpty(&master, &terminal_, nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+  // Start from the usual cooked state, whatever the system's default.
+  termios t;
+  ::tcgetattr(terminal_, &t);
+  t.c_iflag |= ICRNL | IXON;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
+  ::tcsetattr(terminal_, TCSANOW, &t);
+  ::tcgetattr(terminal_, &modes_at_start_);
+  output_fd_ = master;
+  input_fd_ = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
+}
+
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            InputFrom input, OutputTo output, const std::string& output_file) {
   // The test itself must survive writing to a child that has gone.
   ::signal(SIGPIPE, SIG_IGN);
+  const bool on_terminal =
+      input == InputFrom::kTerminal || input == InputFrom::kTerminalBackgroundJob;
   int in_pipe[2] = {-1, -1};
-  int out_pipe[2];
-  if (input == InputFrom::kPipe && ::pipe2(in_pipe, O_CLOEXEC) != 0)
-    throw std::runtime_error("pipe");
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  int out_pipe[2] = {-1, -1};
+  if (on_terminal) {
+    OpenTerminal();
+  } else {
+    if (input == InputFrom::kPipe && ::pipe2(in_pipe, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe");
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  }
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -54,31 +88,56 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
-    // (The test may run with standard input closed, so a pipe may already
-    // sit on descriptor 0 or 1.)
-    const int in = input == InputFrom::kPipe ? in_pipe[0] : ::open("/dev/null", O_RDONLY);
-    MoveTo(in, STDIN_FILENO);
-    if (output == OutputTo::kPipe) {
-      MoveTo(out_pipe[1], STDOUT_FILENO);
-    } else if (output == OutputTo::kFile) {
-      MoveTo(::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
-    } else {
-      ::close(STDOUT_FILENO);
-    }
     // The child starts with the default signal dispositions.
     ::signal(SIGPIPE, SIG_DFL);
+    if (on_terminal) {
+      ::close(input_fd_);  // the master side belongs to the test
+      ::close(output_fd_);
+      ::setsid();
+      ::ioctl(terminal_, TIOCSCTTY, 0);
+      if (input == InputFrom::kTerminalBackgroundJob) {
+        const pid_t job = ::fork();
+        if (job != 0) {
+          ::setpgid(job, job);
+          int status = 0;
+          ::waitpid(job, &status, WUNTRACED);
+          if (WIFSTOPPED(status)) {
+            ::kill(job, SIGKILL);
+            ::_exit(1);
+          }
+          ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+        }
+        ::setpgid(0, 0);
+      }
+      // (The test may run with standard input closed, so the terminal may
+      // sit on descriptor 0 or 1 itself.)
+      MoveTo(terminal_, STDIN_FILENO);
+      MoveTo(terminal_, STDOUT_FILENO);
+    } else {
+      const int in = input == InputFrom::kPipe ? in_pipe[0] : ::open("/dev/null", O_RDONLY);
+      MoveTo(in, STDIN_FILENO);
+      if (output == OutputTo::kPipe) {
+        MoveTo(out_pipe[1], STDOUT_FILENO);
+      } else if (output == OutputTo::kFile) {
+        MoveTo(::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+      } else {
+        ::close(STDOUT_FILENO);
+      }
+    }
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
-  if (input == InputFrom::kPipe) {
-    ::close(in_pipe[0]);
-    input_fd_ = in_pipe[1];
-  }
-  ::close(out_pipe[1]);
-  if (output == OutputTo::kPipe) {
-    output_fd_ = out_pipe[0];
-  } else {
-    ::close(out_pipe[0]);
+  if (!on_terminal) {
+    if (input == InputFrom::kPipe) {
+      ::close(in_pipe[0]);
+      input_fd_ = in_pipe[1];
+    }
+    ::close(out_pipe[1]);
+    if (output == OutputTo::kPipe) {
+      output_fd_ = out_pipe[0];
+    } else {
+      ::close(out_pipe[0]);
+    }
   }
   event_time_ = Now();
 }
@@ -90,6 +149,7 @@ ChildProcess::~ChildProcess() {
   }
   CloseFd(input_fd_);
   CloseFd(output_fd_);
+  CloseFd(terminal_);
 }
 
 void ChildProcess::MarkEvent() { event_time_ = Now(); }
@@ -113,6 +173,18 @@ void ChildProcess::CloseOutput() {
   MarkEvent();
 }
 
+void ChildProcess::CloseTerminal() {
+  CloseFd(input_fd_);
+  CloseFd(output_fd_);
+  MarkEvent();
+}
+
+termios ChildProcess::TerminalModes() const {
+  termios t{};
+  ::tcgetattr(terminal_, &t);
+  return t;
+}
+
 void ChildProcess::SetOutputPipeSize(int bytes) {
   if (output_fd_ >= 0) ::fcntl(output_fd_, F_SETPIPE_SZ, bytes);
 }
@@ -123,20 +195,22 @@ int ChildProcess::OutputPending() const {
   return pending;
 }
 
-void ChildProcess::ReadAvailable(int timeout_ms) {
+bool ChildProcess::ReadAvailable(int timeout_ms) {
   if (output_fd_ < 0) {
     if (timeout_ms > 0) ::poll(nullptr, 0, timeout_ms);
-    return;
+    return false;
   }
   struct pollfd fd = {output_fd_, POLLIN, 0};
-  if (::poll(&fd, 1, timeout_ms) <= 0) return;
+  if (::poll(&fd, 1, timeout_ms) <= 0) return false;
   char buffer[4096];
   const ssize_t n = ::read(output_fd_, buffer, sizeof buffer);
   if (n > 0) {
     output_.append(buffer, static_cast<std::size_t>(n));
-  } else if (n == 0) {
-    CloseFd(output_fd_);  // the child closed its output
+    return true;
   }
+  // The child closed its output (a terminal reports EIO once it is gone).
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) CloseFd(output_fd_);
+  return false;
 }
 
 bool ChildProcess::WaitForOutput(std::string_view marker, double timeout_seconds) {
@@ -179,14 +253,19 @@ bool ChildProcess::Wait(double timeout_seconds, bool read_output) {
       ::usleep(5 * 1000);
     }
   }
-  // Collect what is left in the pipe.
-  for (int i = 0; i < 1000 && output_fd_ >= 0; ++i) ReadAvailable(100);
+  // Collect what is left.
+  while (ReadAvailable(100)) {
+  }
   return true;
 }
 
 bool ChildProcess::Exited() const { return ended_ && WIFEXITED(wait_status_); }
 
 int ChildProcess::ExitStatus() const { return Exited() ? WEXITSTATUS(wait_status_) : -1; }
+
+int ChildProcess::EndSignal() const {
+  return ended_ && WIFSIGNALED(wait_status_) ? WTERMSIG(wait_status_) : -1;
+}
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          std::string_view input) {

@@ -1,10 +1,12 @@
 // Running the real programs from a test: the child gets pipes (or
-// /dev/null) as standard input and output and the test's current
-// directory; the test feeds keys, waits for output, sends signals, and
-// collects the exit status, the elapsed time and the CPU time used.
+// /dev/null, a file, a closed descriptor) or a pseudo-terminal as standard
+// input and output and the test's current directory; the test feeds keys,
+// waits for output, sends signals, hangs up, and collects the exit status,
+// the elapsed time and the CPU time used.
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <string>
 #include <string_view>
@@ -12,7 +14,13 @@
 
 class ChildProcess {
  public:
-  enum class InputFrom { kPipe, kDevNull };
+  // kTerminal: a pseudo-terminal, set to the usual cooked modes first, is
+  // the child's controlling terminal and its standard input and output
+  // (`output` does not apply). kTerminalBackgroundJob: the same terminal,
+  // but the program runs as a background job of a session whose leader
+  // holds the foreground; the leader ends with the job's exit status, or
+  // with 1 when the job was stopped.
+  enum class InputFrom { kPipe, kDevNull, kTerminal, kTerminalBackgroundJob };
   // Standard output: a pipe the test reads, a plain file, or closed.
   enum class OutputTo { kPipe, kFile, kClosed };
 
@@ -25,6 +33,9 @@ class ChildProcess {
 
   pid_t Pid() const { return pid_; }
 
+  // Whether a pseudo-terminal can be opened here at all.
+  static bool TerminalAvailable();
+
   // Types bytes on the child's standard input (a pipe).
   void Send(std::string_view bytes);
   // Closes the test's end of the input pipe: the child reads end of input.
@@ -32,6 +43,11 @@ class ChildProcess {
   // Closes the test's end of the output pipe: the child's next write fails
   // with EPIPE.
   void CloseOutput();
+  // Hangs up the terminal line (closes its master side).
+  void CloseTerminal();
+  // The terminal's modes now, and as they were when the child started.
+  termios TerminalModes() const;
+  const termios& TerminalModesAtStart() const { return modes_at_start_; }
   // Shrinks the output pipe to `bytes` (at least a page), so that a child
   // whose output is not read blocks soon.
   void SetOutputPipeSize(int bytes);
@@ -51,18 +67,23 @@ class ChildProcess {
   bool Wait(double timeout_seconds = 5, bool read_output = true);
   bool Exited() const;
   int ExitStatus() const;  // -1 unless the child exited normally
+  int EndSignal() const;   // the signal that ended the child, or -1
   // Seconds from the last Signal, CloseInput or CloseOutput (or from the
   // start) to the end of the child.
   double SecondsToEnd() const { return seconds_to_end_; }
   double CpuSeconds() const { return cpu_seconds_; }
 
  private:
-  void ReadAvailable(int timeout_ms);
+  // True when it read something.
+  bool ReadAvailable(int timeout_ms);
   void MarkEvent();
+  void OpenTerminal();
 
   pid_t pid_ = -1;
   int input_fd_ = -1;
   int output_fd_ = -1;
+  int terminal_ = -1;  // the slave side, kept open to read its modes
+  termios modes_at_start_{};
   std::string output_;
   bool ended_ = false;
   int wait_status_ = 0;

@@ -25,7 +25,9 @@ inline void SetAllAnswers(PersonRecord& r, std::uint8_t value, int first = 1, in
   for (int q = first; q <= last; ++q) r.Answer(q) = value;
 }
 
-inline std::string RecordBytes(const PersonRecord& r) {
+// The bytes of a record of the member or the question file, as stored.
+template <typename Record>
+std::string RecordBytes(const Record& r) {
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
@@ -36,12 +38,18 @@ inline std::string HeaderBytes() {
   return header;
 }
 
+// The bytes of a member file holding the header and then `members` as
+// records 1, 2, ...
+inline std::string MemberFileBytes(const std::vector<PersonRecord>& members) {
+  std::string bytes = HeaderBytes();
+  for (const PersonRecord& r : members) bytes += RecordBytes(r);
+  return bytes;
+}
+
 // "people.dat" holding the header and then `members` as records 1, 2, ...,
 // each with the empty mailbox that registration gives a member.
 inline void WriteMemberFile(const WorkFolder& folder, const std::vector<PersonRecord>& members) {
-  std::string bytes = HeaderBytes();
-  for (const PersonRecord& r : members) bytes += RecordBytes(r);
-  folder.Write("people.dat", bytes);
+  folder.Write("people.dat", MemberFileBytes(members));
   for (std::size_t n = 1; n <= members.size(); ++n) {
     folder.Write("dlog" + std::to_string(n) + ".dat", "");
   }
