@@ -214,12 +214,12 @@ TEST_F(MatchListTest, ScratchRecordEndsHoldingTheLastRecordRead) {
   last.Phone.Assign("555-0500");
   last.Description.Assign("Read last.");
   last.Reserved = 9;
-  folder.Write("people.dat", MemberFileBytes(all) + Bytes(last));
+  folder.Write("people.dat", MemberFileOf(all) + RecordBytes(last));
   ViewRecord = MemberRecord({"Stale", 'F', 0});
   platform.Keys("0\r");
   ShowMatches('F');
   EXPECT_TRUE(platform.Output().starts_with(Scoring(500) + kListHead));
-  EXPECT_EQ(Bytes(ViewRecord), Bytes(last));
+  EXPECT_EQ(RecordBytes(ViewRecord), RecordBytes(last));
   EXPECT_EQ(ListedNames(platform.Output()).front(), "R150") << "total 0";
 }
 
