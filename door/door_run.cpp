@@ -39,6 +39,19 @@ std::int16_t LookUpCaller() {
   return found;
 }
 
+// A drop file without gender leaves the door to ask. A session that ends
+// at the question (hangup, time) keeps the record's gender as it was.
+void AskGender() {
+  WriteLine("Are you (M)ale or (F)emale?");
+  WriteText(">");
+  char key = 0;
+  ReadHotkey(key, "MF");
+  NewLine();
+  if (!DoorSession.Aborted) CallerRecord.Gender = key;
+}
+
+bool IsMaleOrFemale(char gender) { return gender == 'M' || gender == 'F'; }
+
 void CleanAnswers() {
   for (int i = 1; i <= kAnswerCount; ++i) {
     if (CallerRecord.Answer(i) < 1 || CallerRecord.Answer(i) > 4) CallerRecord.Answer(i) = 0;
@@ -87,6 +100,7 @@ void RegisterNewClient() {
   NewLine();
   WriteLine("Welcome, new client!!!");
   NewLine();
+  if (DoorSession.DoorInfo.GenderUnknown) AskGender();
   PersonalInfoForm();
   WriteLine("Don't forget to fill out the questionnaire!");
   NewLine();
@@ -111,7 +125,11 @@ int RunDoor(const std::vector<std::string>& args) {
   NewLine();
   WriteLine("Searching for your account...");
   CallerRecordNo = LookUpCaller();
-  if (CallerRecordNo == 0) RegisterNewClient();
+  if (CallerRecordNo == 0) {
+    RegisterNewClient();
+  } else if (DoorSession.DoorInfo.GenderUnknown && !IsMaleOrFemale(CallerRecord.Gender)) {
+    AskGender();
+  }
 
   ShowNewMail();
   CleanAnswers();

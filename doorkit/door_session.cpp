@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
-#include "doorkit/number_text.h"
+#include "doorkit/drop_file.h"
 #include "doorkit/platform.h"
 #include "doorkit/runtime_error.h"
 #include "doorkit/text_file_reader.h"
@@ -16,82 +17,28 @@ namespace {
 
 constexpr std::size_t kMaxText = 80;
 
-// Reads the door parameter file line by line. Numbers are read the way a
-// text file's numbers are: blanks and line ends before the value are
-// skipped, the value runs to the next character of 32 or below, and the
-// rest of its line is skipped after it.
-class ParameterReader {
- public:
-  explicit ParameterReader(int fd) : in_(fd) {}
-
-  std::string Text(std::size_t max) { return in_.ReadLine(max); }
-
-  char Character() {
-    const int c = in_.Peek();
-    in_.SkipLine();
-    return c == TextFileReader::kEndOfFile ? static_cast<char>(TextFileReader::kCtrlZ)
-                                           : static_cast<char>(c);
+// The drop file's bytes, up to its first Ctrl-Z or its end.
+std::string ReadDropFileBytes(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  while (bytes.find(static_cast<char>(TextFileReader::kCtrlZ)) == std::string::npos) {
+    const std::size_t n = CheckedReadSome(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    bytes.append(buffer, n);
   }
+  return bytes;
+}
 
-  long Integer() {
-    const std::string token = Token();
-    long value = 0;
-    if (!token.empty()) {
-      std::int32_t parsed = 0;
-      std::size_t fail_position = 0;
-      if (!ConvertInteger(token, parsed, fail_position)) RunError(kInvalidNumericFormat);
-      value = parsed;
-    }
-    in_.SkipLine();
-    return value;
-  }
+std::string_view BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
-  double Real() {
-    const std::string token = Token();
-    double value = 0;
-    if (!token.empty()) {
-      if (!IsRealNumber(token)) RunError(kInvalidNumericFormat);
-      value = std::strtod(token.c_str(), nullptr);
-    }
-    in_.SkipLine();
-    return value;
-  }
-
-  bool Flag() { return Integer() == 1; }
-
- private:
-  std::string Token() {
-    while (!in_.AtEnd() && in_.Peek() <= ' ') in_.Get();
-    std::string token;
-    while (!in_.AtEnd() && in_.Peek() > ' ') token.push_back(static_cast<char>(in_.Get()));
-    return token;
-  }
-
-  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-  // [+-] digits [. digits] [e [+-] digits], or [+-] . digits ...
-  static bool IsRealNumber(const std::string& s) {
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-      ++i;
-      while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-      ++i;
-      if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-      std::size_t exponent_digits = 0;
-      while (i < s.size() && IsDigit(s[i])) ++i, ++exponent_digits;
-      if (exponent_digits == 0) return false;
-    }
-    return i == s.size();
-  }
-
-  TextFileReader in_;
-};
+[[noreturn]] void EndBeforeTheSession(std::string_view message) {
+  SendToCaller(message);
+  CurrentPlatform().Flush();
+  std::exit(0);
+}
 
 // Opens the log file for appending (cut at a Ctrl-Z near its end),
 // creating it when it cannot be opened.
@@ -109,35 +56,21 @@ void OpenDoorSession(const std::vector<std::string>& args) {
   CurrentPlatform();
   int fd = -1;
   if (args.size() != 1 || (fd = TryOpenTextFile(args[0], O_RDONLY)) < 0) {
-    SendToCaller("Parameter file not found.\r\n");
-    CurrentPlatform().Flush();
-    std::exit(0);
+    EndBeforeTheSession("Parameter file not found.\r\n");
   }
-
-  DoorInfoRecord& info = DoorSession.DoorInfo;
-  ParameterReader in(fd);
-  in.Integer();                                                       // 1
-  info.UserName.Assign(in.Text(25));                                  // 2
-  in.Text(14);                                                        // 3
-  in.Text(8);                                                         // 4
-  in.Integer();                                                       // 5
-  info.UserGender = in.Character();                                   // 6
-  in.Real();                                                          // 7
-  in.Text(10);                                                        // 8
-  info.ScreenWidth = static_cast<std::uint8_t>(in.Integer() & 0xFF);  // 9
-  in.Integer();                                                       // 10
-  in.Integer();                                                       // 11
-  in.Flag();                                                          // 12
-  in.Flag();                                                          // 13
-  DoorSession.AnsiEnabled = in.Flag();                                // 14
-  in.Flag();                                                          // 15
-  info.TimeLimit = in.Real();                                         // 16
-  const std::string log_folder = in.Text(kMaxText);                   // 17
-  in.Text(kMaxText);                                                  // 18
-  const std::string log_name = in.Text(kMaxText);                     // 19
+  const std::string bytes = ReadDropFileBytes(fd);
   CheckedClose(fd);
 
-  DoorSession.LogPath.Assign(log_folder + log_name);
+  const DropFile file = ParseDropFile(BaseName(args[0]), bytes);
+  if (file.ErrorCode != 0) RunError(file.ErrorCode);
+  // A nameless caller would share one member record with every other
+  // nameless caller.
+  if (file.DoorInfo.UserName.Empty()) {
+    EndBeforeTheSession("No caller name in the parameter file.\r\n");
+  }
+  DoorSession.DoorInfo = file.DoorInfo;
+  DoorSession.AnsiEnabled = file.AnsiEnabled;
+  DoorSession.LogPath.Assign(file.LogPath);
   // A board that names no log file gets none.
   if (!DoorSession.LogPath.Empty()) DoorSession.LogFile = OpenLogFile(DoorSession.LogPath.Text());
 

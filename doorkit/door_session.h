@@ -9,13 +9,7 @@
 #include <vector>
 
 #include "doorkit/counted_string.h"
-
-struct DoorInfoRecord {
-  CountedString<25> UserName;    // line 2: the caller's name
-  char UserGender = 0;           // line 6: the caller's gender letter, as written
-  std::uint8_t ScreenWidth = 0;  // line 9, low 8 bits
-  double TimeLimit = 0;          // line 16: seconds the caller may stay
-};
+#include "doorkit/drop_file.h"
 
 struct DoorSessionRecord {
   DoorInfoRecord DoorInfo;
@@ -27,16 +21,23 @@ struct DoorSessionRecord {
   // The caller's line has ended (hangup, end of input): output is dropped
   // and every wait for a key ends at once with CR.
   bool LineGone = false;
+  // Keyboard input: the last byte read from the line was a CR (a NUL or LF
+  // right after it is the rest of a telnet Enter), and a key read ahead
+  // while looking past such a byte (-1 for none).
+  bool AfterCarriageReturn = false;
+  int HeldKey = -1;
 };
 
 extern DoorSessionRecord DoorSession;
 
 // Starts a fresh session record (nothing of an earlier session in this
-// process carries over), reads the parameter file named by the only
-// argument, opens the log file and sets StartTime. `args` are the command-line arguments
-// after the program name. Without exactly one argument, or when the file
-// cannot be opened, writes "Parameter file not found." and ends the
-// program with exit code 0.
+// process carries over), reads the parameter file (the board's drop file)
+// named by the only argument, opens the log file it names and sets
+// StartTime. `args` are the command-line arguments after the program name.
+// Without exactly one argument, or when the file cannot be opened, writes
+// "Parameter file not found." and ends the program with exit code 0; when
+// the file names no caller, writes "No caller name in the parameter file."
+// and ends the same way, before any other file is touched.
 void OpenDoorSession(const std::vector<std::string>& args);
 
 // Ends the session: closes the log file.

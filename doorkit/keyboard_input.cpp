@@ -12,12 +12,32 @@ constexpr char kCtrlX = 24;
 constexpr double kLineTimeLimit = 300.0;
 constexpr std::string_view kErase = "\b \b";
 
+// A telnet client sends Enter as CR NUL or CR LF: the byte after a CR is
+// dropped when it is a NUL or an LF, however the two arrive.
+bool EndsTelnetEnter(unsigned char byte) { return byte == 0 || byte == '\n'; }
+
+// The next byte of the line that is a key; false when the line is gone.
+bool ReadKeyByte(unsigned char& byte) {
+  Platform& line = CurrentPlatform();
+  for (;;) {
+    if (!line.ReadByte(byte)) return false;
+    const bool dropped = DoorSession.AfterCarriageReturn && EndsTelnetEnter(byte);
+    DoorSession.AfterCarriageReturn = byte == '\r';
+    if (!dropped) return true;
+  }
+}
+
 }  // namespace
 
 void ReadKey(char& key) {
   if (!DoorSession.LineGone) {
+    if (DoorSession.HeldKey >= 0) {
+      key = static_cast<char>(DoorSession.HeldKey);
+      DoorSession.HeldKey = -1;
+      return;
+    }
     unsigned char byte = 0;
-    if (CurrentPlatform().ReadByte(byte)) {
+    if (ReadKeyByte(byte)) {
       key = static_cast<char>(byte);
       return;
     }
@@ -28,7 +48,23 @@ void ReadKey(char& key) {
 
 bool NoKeyWaiting() {
   if (DoorSession.LineGone) return false;
-  return !CurrentPlatform().ByteWaiting();
+  if (DoorSession.HeldKey >= 0) return false;
+  Platform& line = CurrentPlatform();
+  // What waits after a CR may be the rest of the Enter, which is no key:
+  // look at it, and keep it when it is a key.
+  if (DoorSession.AfterCarriageReturn && line.ByteWaiting()) {
+    unsigned char byte = 0;
+    if (!line.ReadByte(byte)) {
+      MarkLineGone();
+      return false;
+    }
+    DoorSession.AfterCarriageReturn = byte == '\r';
+    if (!EndsTelnetEnter(byte)) {
+      DoorSession.HeldKey = byte;
+      return false;
+    }
+  }
+  return !line.ByteWaiting();
 }
 
 bool AskYesNo() {

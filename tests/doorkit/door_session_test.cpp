@@ -36,6 +36,12 @@ std::vector<std::string> FirstLines(int count) {
   return lines;
 }
 
+// Lines `first` to 19 of the good file.
+std::vector<std::string> LinesFrom(int first) {
+  const std::vector<std::string> lines = GoodLines();
+  return {lines.begin() + (first - 1), lines.end()};
+}
+
 class DoorSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,15 +104,15 @@ TEST_F(DoorSessionTest, ReadsTheParameterFileLineByLine) {
              "20", "0",        "1",   "0",  "0",  "",  "1200", "",         "",   ""}),
        "Jane Doe", 'F', 80, 1200, false, ""},
       {"CR alone ends a line", Join(GoodLines(), "\r"), "Jane Doe", 'F', 80, 3600, false, ""},
-      {"an LF not after a CR is part of the line", Join(With(GoodLines(), 2, "Ann\nLee")),
-       "Ann\nLee", 'F', 80, 3600, false, ""},
-      {"LF alone ends no line: the whole file is line 1", Join(GoodLines(), "\n"), "", 26, 0, 0,
-       false, ""},
+      {"LF alone ends a line", Join(GoodLines(), "\n"), "Jane Doe", 'F', 80, 3600, false, ""},
+      {"CR LF, CR and LF mixed", Join(FirstLines(5), "\n") + Join(LinesFrom(6), "\r"),
+       "Jane Doe", 'F', 80, 3600, false, ""},
+      {"an LF right after a CR belongs to the line end, a second LF ends an empty line",
+       Join(FirstLines(2)) + "\n" + Join(LinesFrom(4)), "Jane Doe", 'F', 80, 3600, false, ""},
       {"a file that ends before line 16 gives limit 0 and no log path", Join(FirstLines(10)),
        "Jane Doe", 'F', 80, 0, false, ""},
       {"a file that ends before line 6 gives gender 26", Join(FirstLines(3)), "Jane Doe", 26, 0, 0,
        false, ""},
-      {"an empty file", "", "", 26, 0, 0, false, ""},
       {"Ctrl-Z ends the file within a line",
        Join(FirstLines(1)) +
            "Jane\x1a"

@@ -1,0 +1,290 @@
+#include "doorkit/drop_file.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "doorkit/number_text.h"
+#include "doorkit/runtime_error.h"
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr std::size_t kMaxText = 80;
+
+// The bytes up to the first Ctrl-Z.
+std::string_view UpToCtrlZ(std::string_view bytes) {
+  const std::size_t end = bytes.find(kCtrlZ);
+  return end == std::string_view::npos ? bytes : bytes.substr(0, end);
+}
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The file's lines: each ends at CR LF, CR alone or LF alone.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && !IsLineEnd(text[end])) ++end;
+    lines.push_back(text.substr(start, end - start));
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+      ++end;
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "COM" (any case), at least one digit, ':' and nothing but blanks after it.
+bool IsPortLine(std::string_view line) {
+  if (line.size() < 5 || !SameLetters(line.substr(0, 3), "COM")) return false;
+  std::size_t i = 3;
+  while (i < line.size() && IsDigit(line[i])) ++i;
+  if (i == 3 || i >= line.size() || line[i] != ':') return false;
+  for (++i; i < line.size(); ++i) {
+    if (line[i] != ' ' && line[i] != '\t') return false;
+  }
+  return true;
+}
+
+std::string_view FirstLine(std::string_view bytes) {
+  const std::string_view text = UpToCtrlZ(bytes);
+  std::size_t end = 0;
+  while (end < text.size() && !IsLineEnd(text[end])) ++end;
+  return text.substr(0, end);
+}
+
+// CHAIN.TXT is read as a stream, the way its numbers were always read:
+// blanks and line ends before a number are skipped, the number runs to
+// the next character of 32 or below, and the rest of its line is skipped.
+class ChainTxtReader {
+ public:
+  explicit ChainTxtReader(std::string_view bytes) : text_(UpToCtrlZ(bytes)) {}
+
+  std::string Text(std::size_t max) {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && pos_ - start < max && !IsLineEnd(text_[pos_])) ++pos_;
+    std::string line(text_.substr(start, pos_ - start));
+    SkipLine();
+    return line;
+  }
+
+  // The first character of the line; a Ctrl-Z when the file has ended.
+  char Character() {
+    const char c = pos_ < text_.size() ? text_[pos_] : kCtrlZ;
+    SkipLine();
+    return c;
+  }
+
+  long Integer() {
+    const std::string token = Token();
+    long value = 0;
+    if (!token.empty()) {
+      std::int32_t parsed = 0;
+      std::size_t fail_position = 0;
+      if (ConvertInteger(token, parsed, fail_position)) {
+        value = parsed;
+      } else {
+        Fail();
+      }
+    }
+    SkipLine();
+    return value;
+  }
+
+  double Real() {
+    const std::string token = Token();
+    double value = 0;
+    if (!token.empty()) {
+      if (IsRealNumber(token)) {
+        value = std::strtod(token.c_str(), nullptr);
+      } else {
+        Fail();
+      }
+    }
+    SkipLine();
+    return value;
+  }
+
+  bool Flag() { return Integer() == 1; }
+
+  bool Failed() const { return failed_; }
+
+ private:
+  // After a number line that holds no number nothing more is read.
+  void Fail() {
+    failed_ = true;
+    pos_ = text_.size();
+  }
+
+  void SkipLine() {
+    while (pos_ < text_.size() && !IsLineEnd(text_[pos_])) ++pos_;
+    if (pos_ >= text_.size()) return;
+    if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
+    ++pos_;
+  }
+
+  std::string Token() {
+    while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= ' ') ++pos_;
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) > ' ') ++pos_;
+    return std::string(text_.substr(start, pos_ - start));
+  }
+
+  // [+-] digits [. digits] [e [+-] digits], or [+-] . digits ...
+  static bool IsRealNumber(const std::string& s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+      ++i;
+      if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+      std::size_t exponent_digits = 0;
+      while (i < s.size() && IsDigit(s[i])) ++i, ++exponent_digits;
+      if (exponent_digits == 0) return false;
+    }
+    return i == s.size();
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  bool failed_ = false;
+};
+
+void ReadChainTxt(std::string_view bytes, DropFile& file) {
+  DoorInfoRecord& info = file.DoorInfo;
+  ChainTxtReader in(bytes);
+  in.Integer();                                                       // 1
+  info.UserName.Assign(in.Text(25));                                  // 2
+  in.Text(14);                                                        // 3
+  in.Text(8);                                                         // 4
+  in.Integer();                                                       // 5
+  info.UserGender = in.Character();                                   // 6
+  in.Real();                                                          // 7
+  in.Text(10);                                                        // 8
+  info.ScreenWidth = static_cast<std::uint8_t>(in.Integer() & 0xFF);  // 9
+  in.Integer();                                                       // 10
+  in.Integer();                                                       // 11
+  in.Flag();                                                          // 12
+  in.Flag();                                                          // 13
+  file.AnsiEnabled = in.Flag();                                       // 14
+  in.Flag();                                                          // 15
+  info.TimeLimit = in.Real();                                         // 16
+  const std::string log_folder = in.Text(kMaxText);                   // 17
+  in.Text(kMaxText);                                                  // 18
+  const std::string log_name = in.Text(kMaxText);                     // 19
+  if (in.Failed()) {
+    file.ErrorCode = kInvalidNumericFormat;
+    return;
+  }
+  file.LogPath = (log_folder + log_name).substr(0, kMaxText);
+}
+
+// The other layouts, line by line. A number line is read leniently: blanks,
+// an optional sign and the digits that follow; anything else reads as 0.
+class LineFile {
+ public:
+  explicit LineFile(std::string_view bytes) : lines_(SplitLines(UpToCtrlZ(bytes))) {}
+
+  std::string_view Line(std::size_t number) const {
+    return number >= 1 && number <= lines_.size() ? lines_[number - 1] : std::string_view();
+  }
+
+  bool Empty(std::size_t number) const {
+    for (char c : Line(number)) {
+      if (c != ' ' && c != '\t') return false;
+    }
+    return true;
+  }
+
+  double Number(std::size_t number) const {
+    const std::string_view line = Line(number);
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+    double value = 0;
+    for (; i < line.size() && IsDigit(line[i]) && value < 1e12; ++i)
+      value = value * 10 + (line[i] - '0');
+    return negative ? -value : value;
+  }
+
+ private:
+  std::vector<std::string_view> lines_;
+};
+
+std::string_view FirstNonEmpty(const LineFile& in, std::size_t preferred, std::size_t fallback) {
+  return in.Line(preferred).empty() ? in.Line(fallback) : in.Line(preferred);
+}
+
+void ReadLineFile(std::string_view bytes, DropFile& file) {
+  const LineFile in(bytes);
+  DoorInfoRecord& info = file.DoorInfo;
+  double seconds = 0;
+  switch (file.Format) {
+    case DropFileFormat::kDoor32Sys:
+      info.UserName.Assign(FirstNonEmpty(in, 7, 6));
+      seconds = in.Number(9) * 60;
+      break;
+    case DropFileFormat::kDoorSys:
+      info.UserName.Assign(FirstNonEmpty(in, 36, 10));
+      seconds = in.Empty(18) ? in.Number(19) * 60 : in.Number(18);
+      break;
+    case DropFileFormat::kDorInfo: {
+      std::string name(in.Line(7));
+      const std::string_view last = in.Line(8);
+      if (!last.empty() && last != in.Line(7)) name += " " + std::string(last);
+      info.UserName.Assign(name);
+      seconds = in.Number(12) * 60;
+      break;
+    }
+    case DropFileFormat::kChainTxt: break;
+  }
+  info.UserGender = ' ';
+  info.GenderUnknown = true;
+  info.ScreenWidth = kDefaultScreenWidth;
+  info.TimeLimit = seconds > 0 ? seconds : kDefaultTimeLimit;
+}
+
+}  // namespace
+
+DropFileFormat DropFileFormatOf(std::string_view base_name, std::string_view bytes) {
+  if (SameLetters(base_name, "DOOR32.SYS")) return DropFileFormat::kDoor32Sys;
+  if (SameLetters(base_name, "DOOR.SYS") && IsPortLine(FirstLine(bytes))) {
+    return DropFileFormat::kDoorSys;
+  }
+  if (base_name.size() == 12 && SameLetters(base_name.substr(0, 7), "DORINFO") &&
+      SameLetters(base_name.substr(8), ".DEF")) {
+    return DropFileFormat::kDorInfo;
+  }
+  return DropFileFormat::kChainTxt;
+}
+
+DropFile ParseDropFile(std::string_view base_name, std::string_view bytes) {
+  DropFile file;
+  file.Format = DropFileFormatOf(base_name, bytes);
+  if (file.Format == DropFileFormat::kChainTxt) {
+    ReadChainTxt(bytes, file);
+  } else {
+    ReadLineFile(bytes, file);
+  }
+  return file;
+}
