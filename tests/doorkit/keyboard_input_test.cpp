@@ -274,4 +274,119 @@ TEST_F(KeyboardTest, PausePromptWaitsForOneKeyAndErasesItself) {
   EXPECT_EQ(NextKey(), 'z') << "still waits for one key";
 }
 
+// Telnet clients send Enter as CR NUL or CR LF. The byte after the CR is
+// no key: it never answers the wait that follows, whether it arrives with
+// the CR or only once the door waits again.
+TEST_F(KeyboardTest, TelnetEnterNeverAnswersTheNextWait) {
+  const struct {
+    const char* what;
+    std::string key;        // what the caller types at the wait
+    std::string (*wait)();  // the wait; its answer as text
+    std::string answer;
+    std::string shown;
+  } waits[] = {
+      {"[PAUSE]", "k",
+       [] {
+         PausePrompt();
+         return std::string();
+       },
+       "", "[PAUSE]" + Repeat(kErase, 7)},
+      {"Press [ENTER]", "\r",
+       [] {
+         CountedString<1> line;
+         line.Assign("?");
+         ReadLine(line, 1, true);
+         return line.Text();
+       },
+       "", ""},
+      {"a hotkey", "m",
+       [] {
+         char key = 0;
+         ReadHotkey(key, "MF");
+         return std::string(1, key);
+       },
+       "M", "M\r\n"},
+      {"yes or no", "y", [] { return std::string(AskYesNo() ? "yes" : "no"); }, "yes", "Yes\r\n"},
+      {"the key after Time expired", "k",
+       [] {
+         DoorSession.Aborted = true;
+         char key = 0;
+         ReadHotkey(key, "0Q");
+         return std::string(1, key);
+       },
+       "0", ""},
+  };
+  for (const auto& w : waits) {
+    for (const std::string& follower : {std::string(1, '\0'), std::string("\n")}) {
+      for (const bool apart : {false, true}) {
+        SCOPED_TRACE(std::string(w.what) + (follower[0] == 0 ? ", CR NUL" : ", CR LF") +
+                     (apart ? ", the second byte later" : ", both at once"));
+        Reset();
+        platform_->Keys("ab\r");
+        if (apart) platform_->Idle();  // arrives only when the door waits again
+        platform_->Keys(follower + w.key);
+        CountedString<80> line;
+        ReadLine(line, 80, false);
+        EXPECT_EQ(line.Text(), "ab");
+        EXPECT_EQ(w.wait(), w.answer);
+        EXPECT_EQ(platform_->Output(), "ab" + w.shown);
+        EXPECT_EQ(platform_->KeysLeft(), 0u) << "the wait took the caller's key";
+      }
+    }
+  }
+}
+
+TEST_F(KeyboardTest, OnlyANulOrLfRightAfterACrIsDropped) {
+  const struct {
+    const char* what;
+    std::string typed;
+    std::string keys;
+  } cases[] = {
+      {"CR NUL", std::string("\r\0a", 3), "\ra"},
+      {"CR LF", "\r\na", "\ra"},
+      {"CR CR LF", "\r\r\na", "\r\ra"},
+      {"CR NUL NUL: the second NUL is a key", std::string("\r\0\0", 3), std::string("\r\0", 2)},
+      {"CR LF LF: the second LF is a key", "\r\n\n", "\r\n"},
+      {"a NUL not after a CR", std::string("\0a\0", 3), std::string("\0a\0", 3)},
+      {"an LF not after a CR", "\na\n", "\na\n"},
+      {"LF CR", "\n\r", "\n\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    platform_->Keys(c.typed);
+    std::string keys;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) keys += NextKey();
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(platform_->KeysLeft(), 0u);
+  }
+}
+
+TEST_F(KeyboardTest, NoKeyWaitingLooksPastTheRestOfAnEnter) {
+  // Only the NUL of CR NUL waits: no key.
+  platform_->Keys(std::string("\r\0", 2)).Idle().Keys("z");
+  EXPECT_EQ(NextKey(), '\r');
+  EXPECT_TRUE(NoKeyWaiting());
+  EXPECT_EQ(NextKey(), 'z');
+
+  // The LF and a key wait: the key, kept for the next read.
+  Reset();
+  platform_->Keys("\r\nk").Idle().Keys("z");
+  EXPECT_EQ(NextKey(), '\r');
+  EXPECT_FALSE(NoKeyWaiting());
+  EXPECT_FALSE(NoKeyWaiting());
+  EXPECT_EQ(NextKey(), 'k');
+  EXPECT_TRUE(NoKeyWaiting());
+  EXPECT_EQ(NextKey(), 'z');
+
+  // A CR after a CR is a key, and a NUL after that one is dropped again.
+  Reset();
+  platform_->Keys(std::string("\r\r\0", 3)).Idle().Keys("z");
+  EXPECT_EQ(NextKey(), '\r');
+  EXPECT_FALSE(NoKeyWaiting());
+  EXPECT_EQ(NextKey(), '\r');
+  EXPECT_TRUE(NoKeyWaiting());
+  EXPECT_EQ(NextKey(), 'z');
+}
+
 }  // namespace

@@ -167,4 +167,32 @@ TEST_F(PtyTest, DoorEchoesOnlyWhatItAcceptsAndLeavesTheTerminalAsFound) {
             "47");
 }
 
+// A board's way to hang up: SIGHUP to the door alone, with the terminal
+// left open. The door still ends at once and saves the caller.
+TEST_F(PtyTest, HangupSignalWithTheTerminalLeftOpenEndsAndSaves) {
+  folder_.Write("door32.sys", FixtureBytes("dropfiles/enigma/male/door32.sys"));
+  ASSERT_EQ(RunProgram(PAIRINIT_PATH, {}).Status, 0);
+  pty_.Start(PAIRLOOM_PATH, {"door32.sys"});
+  ASSERT_TRUE(pty_.WaitFor("Are you (M)ale or (F)emale?\r\n>")) << pty_.Output();
+  pty_.Type("m");
+  ASSERT_TRUE(pty_.WaitFor("phone number? ")) << pty_.Output();
+  pty_.Type(std::string("555\r\0", 5));  // a telnet Enter
+  ASSERT_TRUE(pty_.WaitFor("weight? ")) << pty_.Output();
+  ::usleep(100 * 1000);
+  const double sent = Now();
+  ::kill(pty_.Pid(), SIGHUP);
+  const int status = pty_.Wait();
+  EXPECT_LT(Now() - sent, 1.0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(SameTerminalState(pty_.Current(), pty_.Before()));
+  const std::string members = folder_.Slurp("people.dat");
+  ASSERT_EQ(members.size(), 2 * kPersonRecordSize);
+  const std::string record = members.substr(kPersonRecordSize);
+  EXPECT_EQ(record.substr(offsetof(PersonRecord, Name), 10), "\x09Iron Duke");
+  EXPECT_EQ(record[offsetof(PersonRecord, Gender)], 'M');
+  EXPECT_EQ(record.substr(offsetof(PersonRecord, Phone), 4),
+            "\x03"
+            "555");
+}
+
 }  // namespace

@@ -45,6 +45,13 @@ void WorkFolder::Write(const std::string& name, const std::string& bytes) const 
   out << bytes;
 }
 
+std::string FixtureBytes(const std::string& relative_path) {
+  std::ifstream in(std::string(PAIRLOOM_FIXTURES) + "/" + relative_path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 std::string ParameterFileText(const ParameterFields& f) {
   const std::vector<std::string> lines = {"1",         f.UserName,  "555-1234", "PASSWORD",    "10",
                                           f.Gender,    "2400.0",    "12/22/26", f.ScreenWidth, "30",

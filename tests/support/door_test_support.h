@@ -28,6 +28,10 @@ class WorkFolder {
   std::string previous_;
 };
 
+// The bytes of a file under tests/fixtures, e.g.
+// "dropfiles/enigma/male/door32.sys" ("" when missing).
+std::string FixtureBytes(const std::string& relative_path);
+
 // The values of a door parameter file that the door uses; the other lines
 // get plausible values.
 struct ParameterFields {
