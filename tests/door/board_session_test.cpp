@@ -11,8 +11,8 @@
 
 #include "members/member_file.h"
 #include "tests/door/transcript.h"
-#include "tests/members/member_records.h"
 #include "tests/support/child_process.h"
+#include "tests/support/member_files.h"
 
 using namespace transcript;
 

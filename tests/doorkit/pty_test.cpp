@@ -172,19 +172,18 @@ TEST_F(PtyTest, DoorEchoesOnlyWhatItAcceptsAndLeavesTheTerminalAsFound) {
 TEST_F(PtyTest, HangupSignalWithTheTerminalLeftOpenEndsAndSaves) {
   folder_.Write("door32.sys", FixtureBytes("dropfiles/enigma/male/door32.sys"));
   ASSERT_EQ(RunProgram(PAIRINIT_PATH, {}).Status, 0);
-  pty_.Start(PAIRLOOM_PATH, {"door32.sys"});
-  ASSERT_TRUE(pty_.WaitFor("Are you (M)ale or (F)emale?\r\n>")) << pty_.Output();
-  pty_.Type("m");
-  ASSERT_TRUE(pty_.WaitFor("phone number? ")) << pty_.Output();
-  pty_.Type(std::string("555\r\0", 5));  // a telnet Enter
-  ASSERT_TRUE(pty_.WaitFor("weight? ")) << pty_.Output();
+  ChildProcess door = OnTerminal(PAIRLOOM_PATH, {"door32.sys"});
+  ASSERT_TRUE(door.WaitForOutput("Are you (M)ale or (F)emale?\r\n>")) << door.Output();
+  door.Send("m");
+  ASSERT_TRUE(door.WaitForOutput("phone number? ")) << door.Output();
+  door.Send(std::string("555\r\0", 5));  // a telnet Enter
+  ASSERT_TRUE(door.WaitForOutput("weight? ")) << door.Output();
   ::usleep(100 * 1000);
-  const double sent = Now();
-  ::kill(pty_.Pid(), SIGHUP);
-  const int status = pty_.Wait();
-  EXPECT_LT(Now() - sent, 1.0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_TRUE(SameTerminalState(pty_.Current(), pty_.Before()));
+  door.Signal(SIGHUP);
+  ASSERT_TRUE(door.Wait()) << "the door did not end";
+  EXPECT_LT(door.SecondsToEnd(), 1.0);
+  EXPECT_EQ(door.ExitStatus(), 0);
+  EXPECT_TRUE(TerminalAsFound(door));
   const std::string members = folder_.Slurp("people.dat");
   ASSERT_EQ(members.size(), 2 * kPersonRecordSize);
   const std::string record = members.substr(kPersonRecordSize);
