@@ -2,23 +2,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 
+#include "doorkit/posix_line_output.h"
 #include "doorkit/run_error_report.h"
 
 namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
-constexpr std::size_t kWriteChunk = PIPE_BUF;
 
 // Terminal state saved when the session put standard input in raw mode.
 bool terminal_saved = false;
@@ -41,6 +39,7 @@ void RestoreTerminalState() {
 void OnHangupSignal(int) {
   const int saved_errno = errno;
   hangup_signalled = 1;
+  LineHungUp();  // ends a blocked write, and keeps later ones from blocking
   if (wake_pipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] ssize_t ignored = ::write(wake_pipe[1], &byte, 1);
@@ -94,11 +93,6 @@ void InstallSignalHandlers() {
   }
 }
 
-bool IsPlainFile(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 namespace {
@@ -129,7 +123,7 @@ PosixPlatform::PosixPlatform() {
     }
   }
   if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
-  buffer_output_ = IsPlainFile(kOutput);
+  StartLineOutput();
   EnterRawMode();
   InstallSignalHandlers();
   std::atexit(AtExit);
@@ -167,59 +161,31 @@ bool PosixPlatform::ByteWaiting() {
   return ::poll(&fd, 1, 0) > 0 && fd.revents != 0;
 }
 
-bool PosixPlatform::WriteNow(std::string_view bytes) {
-  while (!bytes.empty()) {
-    // Wait for room together with the wake pipe, so that a hangup signal
-    // also ends a write that a stalled reader keeps from finishing.
-    if (LineGone()) return false;
-    struct pollfd fds[2] = {{kOutput, POLLOUT, 0}, {wake_pipe[0], POLLIN, 0}};
-    if (::poll(fds, wake_pipe[0] >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) {
-      line_gone_ = true;
-      return false;
-    }
-    if (LineGone()) return false;
-    if (fds[0].revents == 0) continue;
-    // With room reported, a write of at most PIPE_BUF bytes does not block.
-    const std::size_t chunk =
-        (buffer_output_ || bytes.size() < kWriteChunk) ? bytes.size() : kWriteChunk;
-    const ssize_t n = ::write(kOutput, bytes.data(), chunk);
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0 && (errno == EIO || errno == EPIPE || errno == ECONNRESET || errno == ENXIO)) {
-      line_gone_ = true;
-      return false;
-    }
-    // Standard output failing for another reason (a full disk, say) is a
-    // disk write error like any other failed write. The report is tried
-    // once; it usually cannot get through either.
-    pending_.clear();
-    line_gone_ = true;
-    const std::string report = RunErrorLine(kDiskWriteError);
-    [[maybe_unused]] const ssize_t ignored = ::write(kOutput, report.data(), report.size());
-    RestoreTerminalState();
-    std::_Exit(kDiskWriteError);
-  }
-  return true;
+bool PosixPlatform::Sent(LineWrite result) {
+  if (result == LineWrite::kGone) line_gone_ = true;
+  if (result != LineWrite::kFailed) return !LineGone();
+  // Standard output failing for another reason (a full disk, say) is a
+  // disk write error like any other failed write. The report is tried
+  // once; it usually cannot get through either.
+  DropHeldOutput();
+  line_gone_ = true;
+  const std::string report = RunErrorLine(kDiskWriteError);
+  [[maybe_unused]] const ssize_t ignored = ::write(kOutput, report.data(), report.size());
+  RestoreTerminalState();
+  std::_Exit(kDiskWriteError);
 }
 
 bool PosixPlatform::WriteBytes(std::string_view bytes) {
   if (LineGone()) return false;
-  if (buffer_output_) {
-    pending_.append(bytes);
-    if (pending_.size() >= 4096) Flush();
-    return !line_gone_;
-  }
-  return WriteNow(bytes);
+  return Sent(SendToLine(bytes));
 }
 
 void PosixPlatform::Flush() {
-  if (pending_.empty()) return;
-  std::string out;
-  out.swap(pending_);
-  if (!LineGone()) WriteNow(out);
+  if (LineGone()) {
+    DropHeldOutput();
+    return;
+  }
+  Sent(FlushLine());
 }
 
 TimeOfDay PosixPlatform::Now() {

@@ -6,20 +6,23 @@
 //   echo, no line editing, no signal keys, no flow control, no output
 //   processing) and restored on every way out: the normal end, a run-time
 //   error report, a fatal signal.
-// - Output goes out at once, except to a plain file, where it is gathered
-//   and written before every wait for a key and at the end.
+// - Output is gathered into few writes under a latency bound: no byte is
+//   held longer than 5 ms nor more than 4 KiB, and everything held is
+//   written before every wait for a key and at the end
+//   (doorkit/posix_line_output.h).
 // - The caller hanging up (end of input, a failed read, EIO or EPIPE on a
 //   write, SIGHUP or SIGTERM) makes the line "gone": reads return at once,
 //   writes are dropped. A closed standard input or output counts as no
 //   line at all (/dev/null is put in its place, so that no file opened
-//   later takes its descriptor). Waiting for a key, or for room to write,
-//   uses poll() and takes no CPU; a hangup signal ends either wait.
+//   later takes its descriptor). Waiting for a key uses poll() and takes no
+//   CPU; a hangup signal ends it, and also a write blocked on a full line.
 // - A background job of the terminal leaves the terminal's modes alone.
 #pragma once
 
 #include <string>
 
 #include "doorkit/platform.h"
+#include "doorkit/posix_line_output.h"
 
 class PosixPlatform final : public Platform {
  public:
@@ -38,9 +41,8 @@ class PosixPlatform final : public Platform {
  private:
   PosixPlatform();
   bool LineGone();
-  bool WriteNow(std::string_view bytes);
+  // True unless the line is gone; ends the program on a failed write.
+  bool Sent(LineWrite result);
 
   bool line_gone_ = false;
-  bool buffer_output_ = false;
-  std::string pending_;
 };

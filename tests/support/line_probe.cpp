@@ -1,0 +1,83 @@
+// line_probe: the door kit's output on a real line, for the line output
+// tests.
+//
+// "line_probe dots N": writes N dots, one WriteText each, then writes
+// nothing while it waits up to two seconds for a key without waiting for it
+// (NoKeyWaiting, as a long computation that looks for keys would); then
+// "key" or "no key", and ends.
+//
+// "line_probe display FILE N": shows FILE with the text-file display while
+// a stop key (Ctrl-C) reaches standard input, a pipe of its own, right
+// after the display has written N bytes.
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "doorkit/door_session.h"
+#include "doorkit/keyboard_input.h"
+#include "doorkit/platform.h"
+#include "doorkit/posix_platform.h"
+#include "doorkit/text_file_display.h"
+
+namespace {
+
+double Seconds() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// The POSIX line, which types the stop key on its own input once `after`
+// bytes have been written.
+class StopKeyAfter final : public Platform {
+ public:
+  StopKeyAfter(std::size_t after, int key_fd) : after_(after), key_fd_(key_fd) {}
+  bool ReadByte(unsigned char& key) override { return line_.ReadByte(key); }
+  bool ByteWaiting() override { return line_.ByteWaiting(); }
+  bool WriteBytes(std::string_view bytes) override {
+    const bool sent = line_.WriteBytes(bytes);
+    written_ += bytes.size();
+    if (written_ >= after_ && key_fd_ >= 0) {
+      const char stop = 3;
+      if (::write(key_fd_, &stop, 1) != 1) std::exit(3);
+      key_fd_ = -1;
+    }
+    return sent;
+  }
+  void Flush() override { line_.Flush(); }
+  TimeOfDay Now() override { return line_.Now(); }
+
+ private:
+  PosixPlatform& line_ = PosixPlatform::Instance();
+  std::size_t after_;
+  std::size_t written_ = 0;
+  int key_fd_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "dots" && argc == 3) {
+    const long n = std::atol(argv[2]);
+    for (long i = 0; i < n; ++i) WriteText(".");
+    const double start = Seconds();
+    bool key = false;
+    while (!key && Seconds() - start < 2) key = !NoKeyWaiting();
+    WriteLine(key ? "key" : "no key");
+    return 0;
+  }
+  if (mode == "display" && argc == 4) {
+    int keys[2];
+    if (::pipe(keys) != 0 || ::dup2(keys[0], STDIN_FILENO) < 0) return 2;
+    StopKeyAfter line(static_cast<std::size_t>(std::atol(argv[3])), keys[1]);
+    InstallPlatform(&line);
+    DoorSession.DoorInfo.ScreenWidth = 80;
+    ShowTextFile(argv[2]);
+    WriteLine(DisplayStopped ? "stopped" : "not stopped");
+    return 0;
+  }
+  return 2;
+}
