@@ -4,10 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <latch>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "doorkit/posix_file_system.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/forked_session.h"
 #include "tests/support/member_files.h"
 
 namespace {
@@ -203,6 +212,183 @@ TEST(MemberFileTest, InitializerWritesTheHeaderRecordAlone) {
   WriteMemberFile(folder, {MakeMember("Gone Soon")});
   CreateMemberFile();
   EXPECT_EQ(folder.Slurp("people.dat"), HeaderBytes());
+}
+
+TEST(MemberFileTest, InitializerThatCannotLockTheFileLeavesItAsItWas) {
+  WorkFolder folder;
+  WriteMemberFile(folder, {MakeMember("Still Here")});
+  const std::string before = folder.Slurp("people.dat");
+  ScriptedPlatform platform;
+  FaultyFileSystem faulty;
+  faulty.UnobtainableLocks("people.dat");
+  const ProgramResult r = RunForked(platform, [] { CreateMemberFile(); });
+  EXPECT_EQ(r.Status, 5);
+  EXPECT_EQ(r.Output, "Runtime error 5: access denied\r\n");
+  EXPECT_EQ(folder.Slurp("people.dat"), before);
+}
+
+TEST(MemberFileTest, AppendedRecordTakesTheNextNumberOverAPartialTail) {
+  WorkFolder folder;
+  const std::string members =
+      HeaderBytes() + RecordBytes(MakeMember("One")) + RecordBytes(MakeMember("Two"));
+  folder.Write("people.dat", members + std::string(244, 'T'));  // a torn record
+  MemberFile file;
+  EXPECT_EQ(file.AppendRecord(MakeMember("Three")), 3);
+  EXPECT_EQ(file.RecordCount(), 4);
+  file.Seek(3);
+  EXPECT_EQ(file.Next().Name.View(), "Three");
+  EXPECT_EQ(file.AppendRecord(MakeMember("Four")), 4);
+  file.Close();
+  EXPECT_EQ(folder.Slurp("people.dat"),
+            members + RecordBytes(MakeMember("Three")) + RecordBytes(MakeMember("Four")));
+}
+
+TEST(MemberFileTest, AFullFileTakesNoRecord) {
+  WorkFolder folder;
+  folder.Write("people.dat", HeaderBytes());
+  ASSERT_EQ(::truncate("people.dat", kMaxRecords * static_cast<off_t>(kRecordBytes)), 0);
+  MemberFile file;
+  EXPECT_EQ(file.AppendRecord(MakeMember("One Too Many")), 0);
+  file.Close();
+  EXPECT_EQ(folder.Slurp("people.dat").size(), kMaxRecords * kRecordBytes);
+}
+
+// Sessions registering at the same moment, each through its own open of
+// the file, as separate door processes do: every one gets its own number
+// and its record lands whole at that number.
+TEST(MemberFileTest, SimultaneousAppendsEachGetTheirOwnNumber) {
+  WorkFolder folder;
+  CreateMemberFile();
+  constexpr int kSessions = 16;
+  constexpr int kRounds = 64;
+  std::vector<std::vector<long>> numbers(kSessions);
+  std::vector<std::thread> sessions;
+  std::latch start(kSessions);
+  for (int s = 0; s < kSessions; ++s) {
+    sessions.emplace_back([s, &numbers, &start] {
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        MemberFile file;
+        PersonRecord r = MakeMember("Caller " + std::to_string(s) + "/" + std::to_string(round));
+        SetAllAnswers(r, static_cast<std::uint8_t>(1 + s % 4));
+        numbers[s].push_back(file.AppendRecord(r));
+        file.Close();
+      }
+    });
+  }
+  for (std::thread& t : sessions) t.join();
+  const std::string bytes = folder.Slurp("people.dat");
+  ASSERT_EQ(bytes.size(), (1 + kSessions * kRounds) * kRecordBytes);
+  std::set<long> seen;
+  for (int s = 0; s < kSessions; ++s) {
+    for (int round = 0; round < kRounds; ++round) {
+      const long n = numbers[s][round];
+      EXPECT_TRUE(seen.insert(n).second) << "number " << n << " given twice";
+      PersonRecord r = MakeMember("Caller " + std::to_string(s) + "/" + std::to_string(round));
+      SetAllAnswers(r, static_cast<std::uint8_t>(1 + s % 4));
+      EXPECT_EQ(RecordAt(bytes, static_cast<std::size_t>(n)).bytes, RecordBytes(r));
+    }
+  }
+}
+
+// Every access to the member file waits for the lock that keeps other
+// sessions off the records concerned; one that cannot have it ends with
+// error 5 and changes nothing. Another open of the file holds the lock.
+TEST(MemberFileTest, AccessesTakeTheirLocksOrEndWithAccessDenied) {
+  enum class Access { kReadRecord1, kReadRecord3, kWriteRecord1, kWriteRecord3, kAppend };
+  const struct {
+    const char* what;
+    LockKind held;
+    off_t start, length;  // in records
+    Access access;
+    int status;
+  } cases[] = {
+      {"read under a writer", LockKind::kExclusive, 1, 1, Access::kReadRecord1, 5},
+      {"read beside a writer", LockKind::kExclusive, 1, 1, Access::kReadRecord3, 0},
+      {"read beside a reader", LockKind::kShared, 0, 0, Access::kReadRecord1, 0},
+      {"write under a reader", LockKind::kShared, 1, 1, Access::kWriteRecord1, 5},
+      {"write beside a reader", LockKind::kShared, 1, 1, Access::kWriteRecord3, 0},
+      {"append beside a reader", LockKind::kShared, 0, 4, Access::kAppend, 0},
+      {"append under another append", LockKind::kExclusive, 4, 0, Access::kAppend, 5},
+  };
+  WorkFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteMemberFile(folder, {MakeMember("A"), MakeMember("B"), MakeMember("C")});
+    const std::string before = folder.Slurp("people.dat");
+    FileSystem& posix = PosixFileSystem::Instance();
+    const int holder = posix.Open("people.dat", O_RDWR, 0);
+    ASSERT_EQ(posix.Lock(holder, c.held, c.start * static_cast<off_t>(kRecordBytes),
+                         c.length * static_cast<off_t>(kRecordBytes), 0),
+              0);
+    ScriptedPlatform platform;
+    FaultyFileSystem faulty;
+    faulty.LimitLockWait(0);
+    const Access access = c.access;
+    const ProgramResult r = RunForked(platform, [access] {
+      MemberFile file;
+      switch (access) {
+        case Access::kReadRecord1: file.Seek(1), file.Next(); break;
+        case Access::kReadRecord3: file.Seek(3), file.Next(); break;
+        case Access::kWriteRecord1: file.Seek(1), file.Write(MakeMember("New")); break;
+        case Access::kWriteRecord3: file.Seek(3), file.Write(MakeMember("New")); break;
+        case Access::kAppend: file.AppendRecord(MakeMember("New")); break;
+      }
+      file.Close();
+    });
+    posix.Close(holder);
+    EXPECT_EQ(r.Status, c.status);
+    if (c.status == 5) {
+      EXPECT_EQ(r.Output, "Runtime error 5: access denied\r\n");
+      EXPECT_EQ(folder.Slurp("people.dat"), before);
+    }
+  }
+}
+
+// A registration or a save that fails part-way (a full disk, a file-size
+// limit, an I/O error) leaves the member file exactly as it was.
+TEST(MemberFileTest, FailedWritesLeaveTheFileAsItWas) {
+  const struct {
+    const char* what;
+    bool append;
+    bool torn_tail;
+    bool disk_full;  // else an I/O error part-way
+    std::size_t bytes;
+  } cases[] = {
+      {"new record, disk full at once", true, false, true, 0},
+      {"new record, disk full after 244 bytes", true, false, true, 244},
+      {"new record over a torn one, disk full", true, true, true, 30},
+      {"new record, I/O error part-way", true, false, false, 128},
+      {"save in place, I/O error part-way", false, false, false, 200},
+  };
+  WorkFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteMemberFile(folder, {MakeMember("A"), MakeMember("B")});
+    if (c.torn_tail) folder.Write("people.dat", folder.Slurp("people.dat") + "torn");
+    const std::string before = folder.Slurp("people.dat");
+    ScriptedPlatform platform;
+    FaultyFileSystem faulty;
+    if (c.disk_full) {
+      faulty.ShortWrites("people.dat", c.bytes);
+    } else {
+      faulty.StopShort("people.dat", c.bytes);
+    }
+    const bool append = c.append;
+    const ProgramResult r = RunForked(platform, [append] {
+      MemberFile file;
+      if (append) {
+        file.AppendRecord(MakeMember("New"));
+      } else {
+        file.Seek(2);
+        file.Write(MakeMember("New"));
+      }
+      file.Close();
+    });
+    EXPECT_EQ(r.Status, 101);
+    EXPECT_EQ(r.Output, "Runtime error 101: disk write error\r\n");
+    EXPECT_EQ(folder.Slurp("people.dat"), before);
+  }
 }
 
 }  // namespace
