@@ -2,9 +2,8 @@
 // number, the record count, and the file the initializer creates.
 #include "members/member_file.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
