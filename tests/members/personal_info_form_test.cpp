@@ -102,7 +102,7 @@ TEST_F(PersonalInfoFormTest, EnterEverywhereEmptiesEveryFieldAndTheProfileShowsO
 // field the value it had before the form.
 TEST_F(PersonalInfoFormTest, LineLimitKeepsTheFieldsAfterTheInterruptedQuestion) {
   PersonRecord& r = CallerRecord;
-  auto fields = [&r] {
+  auto fields = [&] {
     return std::vector<std::string>{r.Phone.Text(),     r.Weight.Text(),     r.Height.Text(),
                                     r.HairColor.Text(), r.EyeColor.Text(),   r.SkinColor.Text(),
                                     r.Age.Text(),       r.Description.Text()};
