@@ -68,6 +68,8 @@ void SaveCaller() {
   RemoveShownMail(CallerRecordNo);
 }
 
+void ClearNewMailbox(long number) { ClearMailbox(static_cast<std::int16_t>(number)); }
+
 }  // namespace
 
 void RegisterNewClient() {
@@ -78,13 +80,23 @@ void RegisterNewClient() {
   CallerRecord.Name.Assign(DoorSession.DoorInfo.UserName.View());
   CallerRecord.Gender = DoorSession.DoorInfo.UserGender;
 
+  // The number is reserved now, by appending the record as it stands (the
+  // caller's name and gender, nothing else), so that callers registering
+  // at the same moment on other nodes each get a number of their own and a
+  // door that is killed before the end still leaves a whole, valid record.
+  // The record is written again in place when the session ends. A mailbox
+  // left under the number by an earlier member file is emptied before the
+  // record appears, so no message sent to the new member is lost with it.
+  // A member file of 0 bytes (not made by the initializer) has no room for
+  // members: the caller gets number 0 and nothing is written.
   MemberFile file;
   const long count = file.RecordCount();
+  const long number = count > 0 ? file.AppendRecord(CallerRecord, ClearNewMailbox) : 0;
   file.Close();
   // A full member file: one more record would make a record count beyond
   // 16 bits. Nobody is registered, no record number is taken, no mailbox is
   // touched, and the caller is told so.
-  if (count >= kMaxRecords) {
+  if (count > 0 && number == 0) {
     CallerRecordNo = 0;
     NewLine();
     WriteLine("Sorry, the member list is full: no new members can join.");
@@ -92,9 +104,7 @@ void RegisterNewClient() {
     NewLine();
     return;
   }
-  CallerRecordNo = static_cast<std::int16_t>(count);
-  // A member file of 0 bytes gives number 0, which has no mailbox.
-  if (CallerRecordNo > 0) ClearMailbox(CallerRecordNo);
+  CallerRecordNo = static_cast<std::int16_t>(number);
 
   NewLine();
   NewLine();

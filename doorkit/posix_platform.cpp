@@ -86,6 +86,10 @@ void InstallSignalHandlers() {
 
   action.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &action, nullptr);
+  // A write past the file-size limit then fails with EFBIG like a full
+  // disk, so the file is put back and the run-time error reported, instead
+  // of the door dying half-way through a write.
+  ::sigaction(SIGXFSZ, &action, nullptr);
 
   action.sa_handler = OnFatalSignal;
   for (int sig : {SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "doorkit/door_session.h"
+#include "doorkit/file_lock.h"
 #include "doorkit/keyboard_input.h"
 #include "doorkit/runtime_error.h"
 #include "doorkit/text_file_display.h"
 #include "doorkit/text_file_reader.h"
+#include "doorkit/whole_write.h"
 #include "mail/file_exists.h"
 #include "members/door_state.h"
 
@@ -18,12 +20,20 @@ namespace {
 std::int16_t shown_member_no = 0;
 std::string shown_text;
 
-// The whole content of an open mailbox.
+// The whole content of an open mailbox; the caller holds a lock on it.
 std::string ReadWhole(int fd) {
   std::string bytes(static_cast<std::size_t>(CheckedFileSize(fd)), '\0');
-  CheckedSeek(fd, 0);
-  CheckedReadExact(fd, bytes.data(), bytes.size());
+  CheckedReadExactAt(fd, bytes.data(), bytes.size(), 0);
   return bytes;
+}
+
+// Replaces the bytes from `offset` on by `bytes`: they land whole, or the
+// file stays exactly as it was (then run-time error 101).
+void ReplaceTail(int fd, const std::string& old, std::size_t offset, std::string_view bytes) {
+  if (!bytes.empty())
+    CheckedWriteWholeAt(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  if (old.size() > offset + bytes.size())
+    CheckedTruncate(fd, static_cast<off_t>(offset + bytes.size()));
 }
 
 // Text ends at its first Ctrl-Z.
@@ -49,17 +59,20 @@ void AppendToMailbox(std::int16_t member_no, const std::vector<std::string>& lin
   // A missing file is created, never emptied: another door may create it
   // and append its block at the same moment.
   const int fd = CheckedOpen(name, FileExists(probe) ? O_RDWR : O_RDWR | O_CREAT);
-  const std::string old = ReadWhole(fd);
-  const std::size_t end = ReadableText(old).size();
-  if (end < old.size()) CheckedTruncate(fd, static_cast<off_t>(end));
-  CheckedSeek(fd, static_cast<off_t>(end));
-  CheckedWriteAll(fd, block.data(), block.size());
+  {
+    FileLock lock(fd, LockKind::kExclusive, 0, 0);
+    const std::string old = ReadWhole(fd);
+    ReplaceTail(fd, old, ReadableText(old).size(), block);
+  }
   CheckedClose(fd);
 }
 
 void ClearMailbox(std::int16_t member_no) {
   const int fd = CheckedOpen(MailboxFileName(member_no), O_WRONLY | O_CREAT);
-  CheckedTruncate(fd, 0);
+  {
+    FileLock lock(fd, LockKind::kExclusive, 0, 0);
+    CheckedTruncate(fd, 0);
+  }
   CheckedClose(fd);
 }
 
@@ -73,22 +86,24 @@ void ShowMailbox(std::int16_t member_no) {
     ShowFileNotFound();
     return;
   }
-  shown_text = ReadableText(ReadWhole(fd));
+  {
+    FileLock lock(fd, LockKind::kShared, 0, 0);
+    shown_text = ReadableText(ReadWhole(fd));
+  }
   CheckedClose(fd);
   ShowText(shown_text);
 }
 
 void RemoveShownMail(std::int16_t member_no) {
   const int fd = CheckedOpen(MailboxFileName(member_no), O_RDWR | O_CREAT);
-  const std::string now = ReadWhole(fd);
-  const std::string_view seen = member_no == shown_member_no ? shown_text : std::string_view();
-  if (now.starts_with(seen)) {
-    // What follows the shown text up to a Ctrl-Z arrived since it was shown.
-    const std::string_view rest = ReadableText(std::string_view(now).substr(seen.size()));
-    if (rest.size() < now.size()) {
-      CheckedSeek(fd, 0);
-      CheckedWriteAll(fd, rest.data(), rest.size());
-      CheckedTruncate(fd, static_cast<off_t>(rest.size()));
+  {
+    FileLock lock(fd, LockKind::kExclusive, 0, 0);
+    const std::string now = ReadWhole(fd);
+    const std::string_view seen = member_no == shown_member_no ? shown_text : std::string_view();
+    if (now.starts_with(seen)) {
+      // What follows the shown text, up to a Ctrl-Z, arrived since.
+      const std::string_view rest = ReadableText(std::string_view(now).substr(seen.size()));
+      if (rest.size() < now.size()) ReplaceTail(fd, now, 0, rest);
     }
   }
   CheckedClose(fd);

@@ -77,7 +77,7 @@ void MemberFile::Write(const PersonRecord& record) {
   if (++position_ > count_ && count_ >= 0) count_ = position_;
 }
 
-long MemberFile::AppendRecord(const PersonRecord& record) {
+long MemberFile::AppendRecord(const PersonRecord& record, void (*before_write)(long number)) {
   if (fd_ < 0) RunError(kFileNotOpen);
   // The end of the file is locked from the record count seen before the
   // lock; since that lock reaches to the end of the file however far it
@@ -88,6 +88,7 @@ long MemberFile::AppendRecord(const PersonRecord& record) {
   if (count >= kMaxRecords) return 0;
   // A partial record at the end (a torn write of an older program) is
   // overwritten, so that the new record's number is its place in the file.
+  if (before_write != nullptr) before_write(count);
   const off_t offset = RecordOffset(count);
   CheckedWriteWholeAt(fd_, &record, kPersonRecordSize, offset);
   block_records_ = 0;

@@ -42,8 +42,10 @@ class MemberFile {
   // `record` whole as the next record and returns its number (the record
   // count before it). Returns 0 and writes nothing when the file already
   // holds kMaxRecords records. Safe against other sessions appending at
-  // the same time: each gets its own number.
-  long AppendRecord(const PersonRecord& record);
+  // the same time: each gets its own number. `before_write`, when given,
+  // runs with that number under the same lock just before the record is
+  // written, while no other session can know the number yet.
+  long AppendRecord(const PersonRecord& record, void (*before_write)(long number) = nullptr);
   void Close();
 
  private:
