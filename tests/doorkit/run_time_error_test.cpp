@@ -9,6 +9,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/door_test_support.h"
+#include "tests/support/member_files.h"
 
 namespace {
 
@@ -124,7 +125,12 @@ TEST_F(RunTimeErrorTest, FailingStandardOutputIsADiskWriteError) {
                     ChildProcess::OutputTo::kFile, "/dev/full");
   ASSERT_TRUE(door.Wait());
   EXPECT_EQ(door.ExitStatus(), 101);
-  EXPECT_EQ(folder_.Slurp("people.dat").size(), 321u) << "the caller is not saved";
+  // Nothing of the session is saved. Depending on when the output first
+  // fails, the new caller's number was reserved before: then the record
+  // reserved holds the name and gender alone.
+  const std::string file = folder_.Slurp("people.dat");
+  const std::string reserved = HeaderBytes() + RecordBytes(MakeMember("Jane Doe", 'F'));
+  EXPECT_TRUE(file == HeaderBytes() || file == reserved) << file.size() << " bytes";
 }
 
 }  // namespace
