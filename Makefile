@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test sanitize release demo bench clean
+.PHONY: all deps build test sanitize release demo install bench clean
 
 all: build
 
@@ -57,7 +57,8 @@ release: deps
 # $(BUILD)/demo made on first use: an initialized member file, a parameter
 # file for a local caller (named $USER, or Sysop) and, when the
 # questionnaire compiler and the sample questions exist, a question file.
-# Remove $(BUILD)/demo to start over with no members.
+# Remove $(BUILD)/demo to start over with no members. With DROPFILE=door32
+# the same board runs from a DOOR32.SYS (no gender in it: the door asks).
 DEMO_BUILD := $(abspath $(BUILD))
 DEMO := $(DEMO_BUILD)/demo
 
@@ -72,7 +73,18 @@ demo: build
 	    { [ ! -f "$(DEMO)/query.dat" ] || [ query/sample_questions.txt -nt "$(DEMO)/query.dat" ]; }; then \
 	  "$(DEMO_BUILD)/pairquery" compile query/sample_questions.txt "$(DEMO)/query.dat"; \
 	fi
-	@cd "$(DEMO)" && "$(DEMO_BUILD)/pairloom" door.sys
+	@if [ "$(DROPFILE)" = door32 ] && [ ! -f "$(DEMO)/door32.sys" ]; then \
+	  printf '%s\r\n' 0 -1 0 "Pairloom demo" 1 "$${USER:-Sysop}" "Door32 Guest" 100 60 1 1 \
+	    > "$(DEMO)/door32.sys"; \
+	fi
+	@cd "$(DEMO)" && "$(DEMO_BUILD)/pairloom" $(if $(filter door32,$(DROPFILE)),door32.sys,door.sys)
+
+# Installs the programs, the sample questionnaire and the man pages under
+# $(PREFIX) (bin, share/pairloom, share/man/man1); DESTDIR stages the tree.
+PREFIX ?= /usr/local
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The scoring pass of the match list against a plain read of a member file
 # of 32,766 members, and the door's peak memory over a whole session with
