@@ -44,6 +44,14 @@ int TrySetLock(int fd, short type, off_t start, off_t length) {
   return Retried([&] { return ::fcntl(fd, F_SETLK, &lock); });
 }
 
+// A path holding a NUL byte names no file: the system would take only the
+// part before it, a different (shorter) path. Such a path fails with EINVAL.
+bool NamesNoFile(const std::string& path) {
+  if (path.find('\0') == std::string::npos) return false;
+  errno = EINVAL;
+  return true;
+}
+
 }  // namespace
 
 PosixFileSystem& PosixFileSystem::Instance() {
@@ -64,6 +72,7 @@ FileSystem& CurrentFileSystem() {
 void InstallFileSystem(FileSystem* fs) { installed = fs; }
 
 int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
+  if (NamesNoFile(path)) return -1;
   return Retried([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
 }
 
@@ -94,6 +103,7 @@ int PosixFileSystem::Truncate(int fd, off_t length) {
 int PosixFileSystem::Stat(int fd, struct stat& st) { return ::fstat(fd, &st); }
 
 int PosixFileSystem::StatPath(const std::string& path, struct stat& st) {
+  if (NamesNoFile(path)) return -1;
   return ::stat(path.c_str(), &st);
 }
 
@@ -104,10 +114,14 @@ int PosixFileSystem::Sync(int fd) {
 int PosixFileSystem::Close(int fd) { return ::close(fd); }
 
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (NamesNoFile(from) || NamesNoFile(to)) return -1;
   return ::rename(from.c_str(), to.c_str());
 }
 
-int PosixFileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
+int PosixFileSystem::Unlink(const std::string& path) {
+  if (NamesNoFile(path)) return -1;
+  return ::unlink(path.c_str());
+}
 
 int PosixFileSystem::Lock(int fd, LockKind kind, off_t start, off_t length,
                           double timeout_seconds) {

@@ -41,6 +41,7 @@ int OpenErrorCode(int err, const std::string& path) {
     case ENOENT: return FolderExists(path) ? kFileNotFound : kPathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
+    case EINVAL:  // a name no file can have (a NUL byte in it)
     case ELOOP: return kPathNotFound;
     case EMFILE:
     case ENFILE: return kTooManyOpenFiles;

@@ -98,6 +98,11 @@ TEST_F(RunTimeErrorTest, FailedFileOperationsGiveTheirErrorNumbers) {
        "Runtime error 3: path not found\r\n"},
       {"a log path naming a folder", LogAt("", "logs"), false,
        "Runtime error 5: access denied\r\n"},
+      // Never the shorter path before the NUL byte ("logs/door", "lo").
+      {"a NUL byte in the log name", LogAt("logs/", std::string("door\0.log", 9)), false,
+       "Runtime error 3: path not found\r\n"},
+      {"a NUL byte in the log folder", LogAt(std::string("lo\0gs/", 6), "door.log"), false,
+       "Runtime error 3: path not found\r\n"},
       {"a member file that is a folder", ParameterFileText(ParameterFields{}), true,
        "Runtime error 5: access denied\r\n"},
   };
@@ -116,6 +121,8 @@ TEST_F(RunTimeErrorTest, FailedFileOperationsGiveTheirErrorNumbers) {
     EXPECT_EQ(r.Status, std::stoi(c.report.substr(14)));
   }
   EXPECT_FALSE(folder_.Exists("nowhere")) << "no folder is made for the log";
+  EXPECT_FALSE(folder_.Exists("logs/door"));
+  EXPECT_FALSE(folder_.Exists("lo"));
 }
 
 TEST_F(RunTimeErrorTest, FailingStandardOutputIsADiskWriteError) {
