@@ -36,9 +36,9 @@ class FileFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"dlog3.dat", "door.log"}) std::filesystem::remove(name);
-    PersonRecord jane = MakeMember("Jane Doe", 'F');
-    SetAllAnswers(jane, 3);
-    WriteMemberFile(folder_, {jane, MakeMember("Bob Roe", 'M')});
+    jane_ = MakeMember("Jane Doe", 'F');
+    SetAllAnswers(jane_, 3);
+    WriteMemberFile(folder_, {jane_, MakeMember("Bob Roe", 'M')});
     folder_.Write("dlog1.dat", "note\r\n");
     members_ = folder_.Slurp("people.dat");
   }
@@ -55,54 +55,48 @@ class FileFaultTest : public ::testing::Test {
   }
 
   WorkFolder folder_;
+  PersonRecord jane_;
   std::string members_;
 };
 
 TEST_F(FileFaultTest, EveryRunTimeErrorAtThePlaceACallerMeetsIt) {
-  const std::string kJaneKeys = " q";                              // the pause key, then Quit
-  const std::string kNewCallerKeys = std::string(9, '\r') + " q";  // an empty form
   const std::string searching = Banner();
   const std::string found = Banner() + Found();
   const std::string at_save = Banner() + Found() + MailScreen({"note"}) + Menu('Q') + Saving();
-  const std::string new_at_save =
-      Banner() + Registration(kEmptyForm) + MailScreen() + Menu('Q') + Saving();
   struct Case {
     const char* what;
     std::function<void(FaultyFileSystem&)> fault;
-    std::string user;  // the caller's name; Jane Doe by default
-    std::string log;   // the log file's name; none by default
+    std::string log;  // the log file's name; none by default
     std::string parameter_line9 = "80";
     std::string shown;  // what the caller saw before the report
     int code;
   };
   const Case cases[] = {
       {"no member file", [](auto& fs) { fs.FailCall(FileCall::kOpen, 0, ENOENT, "people.dat"); },
-       "", "", "80", searching, 2},
+       "", "80", searching, 2},
       {"log folder is a file",
-       [](auto& fs) { fs.FailCall(FileCall::kOpen, 0, ENOTDIR, "door.log"); }, "", "door.log", "80",
-       "", 3},
+       [](auto& fs) { fs.FailCall(FileCall::kOpen, 0, ENOTDIR, "door.log"); }, "door.log", "80", "",
+       3},
       {"no descriptor left for the save",
-       [](auto& fs) { fs.FailCall(FileCall::kOpen, 2, EMFILE, "people.dat"); }, "", "", "80",
-       at_save, 4},
+       [](auto& fs) { fs.FailCall(FileCall::kOpen, 2, EMFILE, "people.dat"); }, "", "80", at_save,
+       4},
       {"member file not writable",
-       [](auto& fs) { fs.FailCall(FileCall::kOpen, 0, EACCES, "people.dat"); }, "", "", "80",
-       searching, 5},
+       [](auto& fs) { fs.FailCall(FileCall::kOpen, 0, EACCES, "people.dat"); }, "", "80", searching,
+       5},
       {"member file locked by another session",
-       [](auto& fs) { fs.UnobtainableLocks("people.dat"); }, "", "", "80", searching, 5},
+       [](auto& fs) { fs.UnobtainableLocks("people.dat"); }, "", "80", searching, 5},
       {"mailbox locked against emptying",
-       [](auto& fs) { fs.FailCall(FileCall::kOpen, 2, EACCES, "dlog1.dat"); }, "", "", "80",
-       at_save, 5},
+       [](auto& fs) { fs.FailCall(FileCall::kOpen, 2, EACCES, "dlog1.dat"); }, "", "80", at_save,
+       5},
       {"member file unreadable",
-       [](auto& fs) { fs.FailCall(FileCall::kRead, 0, EIO, "people.dat"); }, "", "", "80",
-       searching, 100},
+       [](auto& fs) { fs.FailCall(FileCall::kRead, 0, EIO, "people.dat"); }, "", "80", searching,
+       100},
       {"save stops part-way on a full disk",
-       [](auto& fs) { fs.StopShort("people.dat", 100, ENOSPC); }, "", "", "80", at_save, 101},
-      {"new member's record on a full disk", [](auto& fs) { fs.ShortWrites("people.dat", 244); },
-       "New Caller", "", "80", new_at_save, 101},
+       [](auto& fs) { fs.StopShort("people.dat", 100, ENOSPC); }, "", "80", at_save, 101},
       {"member file lost its descriptor",
-       [](auto& fs) { fs.FailCall(FileCall::kClose, 1, EBADF, "people.dat"); }, "", "", "80", found,
+       [](auto& fs) { fs.FailCall(FileCall::kClose, 1, EBADF, "people.dat"); }, "", "80", found,
        103},
-      {"screen width not a number", [](auto&) {}, "", "", "wide", "", 106},
+      {"screen width not a number", [](auto&) {}, "", "wide", "", 106},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,17 +104,60 @@ TEST_F(FileFaultTest, EveryRunTimeErrorAtThePlaceACallerMeetsIt) {
     FaultyFileSystem faulty;
     c.fault(faulty);
     ParameterFields fields;
-    if (!c.user.empty()) fields.UserName = c.user;
     fields.LogName = c.log;
     fields.ScreenWidth = c.parameter_line9;
-    const ProgramResult r =
-        RunSessionOn(faulty, fields, c.user.empty() ? kJaneKeys : kNewCallerKeys);
+    const ProgramResult r = RunSessionOn(faulty, fields, " q");  // the pause key, then Quit
     EXPECT_EQ(r.Status, c.code);
     EXPECT_EQ(r.Output, c.shown + "Runtime error " + std::to_string(c.code) + ": " +
                             kReportTexts.at(c.code) + "\r\n");
     EXPECT_EQ(folder_.Slurp("people.dat"), members_) << "no record is stored";
     EXPECT_EQ(folder_.Slurp("dlog1.dat"), "note\r\n") << "the mail is kept";
-    EXPECT_EQ(folder_.Exists("dlog3.dat"), !c.user.empty()) << "only registration makes one";
+    EXPECT_FALSE(folder_.Exists("dlog3.dat")) << "nobody was registered";
+  }
+}
+
+// A full disk, a file-size limit or an I/O error part-way through any write
+// the door makes leaves that file exactly as it was before the write, and
+// the session ends with error 101.
+TEST_F(FileFaultTest, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
+  const std::string note_to_self = MailBlock("Jane Doe", {"later"});
+  const std::string hyphens(79, '-');
+  const std::string to_self = Banner() + Found() + MailScreen({"note"}) + Menu('5') +
+                              ProfileScreen(1, jane_, 100, true) + Line("Yes") +
+                              Composer({"later", ""});
+  const struct {
+    const char* what;
+    std::function<void(FaultyFileSystem&)> fault;
+    std::string user;
+    std::string keys;
+    std::string shown;
+    std::string mailbox;  // dlog1.dat afterwards
+  } cases[] = {
+      {"member record at the save", [](auto& fs) { fs.StopShort("people.dat", 300, ENOSPC); },
+       "Jane Doe", " q", Banner() + Found() + MailScreen({"note"}) + Menu('Q') + Saving(),
+       "note\r\n"},
+      {"new record at registration", [](auto& fs) { fs.ShortWrites("people.dat", 244); },
+       "New Caller", std::string(9, '\r') + " q", Banner(), "note\r\n"},
+      {"new record, file-size limit", [](auto& fs) { fs.ShortWrites("people.dat", 0, EFBIG); },
+       "New Caller", std::string(9, '\r') + " q", Banner(), "note\r\n"},
+      {"mailbox append of a message, disk full", [](auto& fs) { fs.ShortWrites("dlog1.dat", 40); },
+       "Jane Doe", " 5ylater\r\rq", to_self, "note\r\n"},
+      {"mailbox emptying, what came after the display stops part-way",
+       [&](auto& fs) { fs.StopShort("dlog1.dat", note_to_self.size() + 30); }, "Jane Doe",
+       " 5ylater\r\rq", to_self + Menu('Q') + Saving(), "note\r\n" + note_to_self},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    FaultyFileSystem faulty;
+    c.fault(faulty);
+    ParameterFields fields;
+    fields.UserName = c.user;
+    const ProgramResult r = RunSessionOn(faulty, fields, c.keys);
+    EXPECT_EQ(r.Status, 101);
+    EXPECT_EQ(r.Output, c.shown + "Runtime error 101: disk write error\r\n");
+    EXPECT_EQ(folder_.Slurp("people.dat"), members_);
+    EXPECT_EQ(folder_.Slurp("dlog1.dat"), c.mailbox);
   }
 }
 
