@@ -2,6 +2,7 @@
 // caller but carries no gender, so the door asks for it once; telnet
 // Enters (CR NUL, CR LF) at every wait; a drop file that names nobody.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -50,10 +51,12 @@ std::set<std::string> FilesHere() {
 
 TEST(Door32SessionTest, NewCallerIsAskedTheGenderOnceWithTelnetEntersAtEveryWait) {
   const std::vector<std::string> answers = {"555-0199", "", "", "", "", "", "34", "Owl."};
-  // Form lines, "Press [ENTER]", the mail's [PAUSE], Quit.
+  // Form lines, "Press [ENTER]", the mail's [PAUSE] (answered by 5: were
+  // the NUL or LF taken for its key, the menu would take the 5 and show the
+  // profile), Quit.
   std::string keys = "xf";  // x is no answer: ignored
   for (const std::string& answer : answers) keys += answer + "\r<>";
-  keys += "\r<> q";
+  keys += "\r<>5q";
   for (const char follower : {'\0', '\n'}) {
     for (const bool typed_ahead : {false, true}) {
       SCOPED_TRACE(std::string(follower == '\n' ? "CR LF" : "CR NUL") +
@@ -155,6 +158,34 @@ TEST(Door32SessionTest, ChainTxtAsksNothing) {
   EXPECT_EQ(RunSession(caller, fields), Banner() + Registration(std::vector<std::string>(8, "")) +
                                             MailScreen() + Menu('Q') + Saving());
   EXPECT_EQ(RecordAt(folder.Slurp("people.dat"), 1).Gender(), 'M');
+}
+
+// Through the real door on pipes: the NUL of a CR NUL that arrives in a
+// read of its own, after the door has gone on to "[PAUSE]", does not
+// answer it.
+TEST(TelnetEnterTest, ALateNulDoesNotAnswerThePause) {
+  WorkFolder folder;
+  CreateMemberFile();
+  folder.Write("door32.sys", kDoor32);
+  ChildProcess door(PAIRLOOM_PATH, {"door32.sys"});
+  ASSERT_TRUE(door.WaitForOutput("Are you (M)ale or (F)emale?\r\n>")) << door.Output();
+  door.Send("f");
+  ASSERT_TRUE(door.WaitForOutput("phone number?")) << door.Output();
+  door.Send(std::string(8, '\r') + "\n");  // the form, by CR LF Enters
+  ASSERT_TRUE(door.WaitForOutput("Press [ENTER] to continue...\r\n")) << door.Output();
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitForOutput("[PAUSE]")) << door.Output();
+  ::usleep(50 * 1000);
+  door.Send(std::string(1, '\0'));
+  EXPECT_FALSE(door.WaitForOutput("\b \b", 0.3)) << "the NUL answered [PAUSE]";
+  door.Send(" ");
+  ASSERT_TRUE(door.WaitForOutput("Re-read your E-mail.\r\n\r\n>")) << door.Output();
+  door.Send("q");
+  ASSERT_TRUE(door.Wait());
+  EXPECT_EQ(door.ExitStatus(), 0);
+  const StoredRecord r = RecordAt(folder.Slurp("people.dat"), 1);
+  EXPECT_EQ(r.Name(), "Night Owl");
+  EXPECT_EQ(r.Gender(), 'F');
 }
 
 // Through the real door: a drop file that names nobody ends the run before
