@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <latch>
 #include <set>
@@ -288,6 +289,57 @@ TEST(MemberFileTest, SimultaneousAppendsEachGetTheirOwnNumber) {
       EXPECT_EQ(RecordAt(bytes, static_cast<std::size_t>(n)).bytes, RecordBytes(r));
     }
   }
+}
+
+// Sessions saving records in place while others scan the file, each
+// through its own open: every record read is one whole record, never half
+// of one save and half of another, whichever page boundaries it crosses.
+TEST(MemberFileTest, ReadersNeverSeeHalfASave) {
+  WorkFolder folder;
+  constexpr int kMembers = 300;  // records straddle pages and read blocks
+  std::vector<PersonRecord> members;
+  for (int i = 1; i <= kMembers; ++i) members.push_back(MakeMember("M", 'F'));
+  WriteMemberFile(folder, members);
+  // A save writes the record with every answer set to one value; readers
+  // check that all 47 agree.
+  std::atomic<bool> stop = false;
+  std::atomic<long> torn = 0, reads = 0;
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 4; ++w) {
+    threads.emplace_back([w, &stop] {
+      MemberFile file;
+      for (int round = 0; !stop; ++round) {
+        PersonRecord r = MakeMember("M", 'F');
+        SetAllAnswers(r, static_cast<std::uint8_t>(1 + (round + w) % 4));
+        file.Seek(1 + (round * 7 + w * 13) % kMembers);
+        file.Write(r);
+      }
+      file.Close();
+    });
+  }
+  for (int r = 0; r < 4; ++r) {
+    threads.emplace_back([&] {
+      for (int pass = 0; pass < 40; ++pass) {
+        MemberFile file;
+        file.Seek(1);
+        for (int i = 1; i <= kMembers; ++i) {
+          const PersonRecord& record = file.Next();
+          for (int q = 2; q <= 47; ++q) {
+            if (record.Answer(q) != record.Answer(1)) {
+              ++torn;
+              break;
+            }
+          }
+          ++reads;
+        }
+        file.Close();
+      }
+    });
+  }
+  for (std::size_t t = 4; t < threads.size(); ++t) threads[t].join();
+  stop = true;
+  for (std::size_t t = 0; t < 4; ++t) threads[t].join();
+  EXPECT_EQ(torn, 0) << "of " << reads << " records read";
 }
 
 // Every access to the member file waits for the lock that keeps other
