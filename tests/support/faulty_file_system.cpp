@@ -140,9 +140,14 @@ int FaultyFileSystem::Sync(int fd) {
 }
 
 int FaultyFileSystem::Close(int fd) {
-  if (Fails(FileCall::kClose, PathOf(fd))) return -1;
+  const bool fails = Fails(FileCall::kClose, PathOf(fd));
+  const int err = errno;
   open_paths_.erase(fd);
-  return real_.Close(fd);
+  // The descriptor goes even when close reports an error, as on Linux.
+  const int r = real_.Close(fd);
+  if (!fails) return r;
+  errno = err;
+  return -1;
 }
 
 int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {

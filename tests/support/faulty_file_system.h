@@ -44,7 +44,8 @@ class FaultyFileSystem final : public FileSystem {
 
   // The nth call of `kind` from now (counting only calls on `path`, or on
   // any file when `path` is empty) fails with `err`; nth 0 fails every
-  // such call. A failed call does nothing.
+  // such call. A failed call does nothing, except that a failed close
+  // still lets the descriptor go, as the system does.
   void FailCall(FileCall kind, int nth, int err, const std::string& path = "");
   // The file at `path` can grow by `bytes` more bytes (counted from its
   // length at its first write from now), like a disk that fills up or a
