@@ -2,7 +2,9 @@
 // with std::exit) in a child process of the test, on a scripted platform,
 // and gives back the exit status and every byte the child sent to the
 // caller. The child starts as a copy of the test process: the files, the
-// installed file system and the scripted keys are the test's.
+// installed file system and the scripted keys are the test's. Not for test
+// programs that call FailIfProgramEndsDuringATest: the child's exit would
+// count as a failure there.
 #pragma once
 
 #include <functional>
