@@ -342,6 +342,30 @@ TEST(MemberFileTest, ReadersNeverSeeHalfASave) {
   EXPECT_EQ(torn, 0) << "of " << reads << " records read";
 }
 
+// Between two calls, while the door may be waiting for the caller, the
+// member file holds no lock: another session can lock all of it at once.
+TEST(MemberFileTest, NoLockIsHeldBetweenCalls) {
+  WorkFolder folder;
+  WriteMemberFile(folder, {MakeMember("A"), MakeMember("B"), MakeMember("C")});
+  FileSystem& posix = PosixFileSystem::Instance();
+  const int other_session = posix.Open("people.dat", O_RDWR, 0);
+  MemberFile file;
+  auto whole_file_is_free = [&] {
+    if (posix.Lock(other_session, LockKind::kExclusive, 0, 0, 0) != 0) return false;
+    return posix.Unlock(other_session, 0, 0) == 0;
+  };
+  file.Seek(1);
+  EXPECT_EQ(file.Next().Name.View(), "A");  // the block of all three is read
+  EXPECT_TRUE(whole_file_is_free());
+  file.Seek(2);
+  file.Write(MakeMember("B2"));
+  EXPECT_TRUE(whole_file_is_free());
+  EXPECT_EQ(file.AppendRecord(MakeMember("D")), 4);
+  EXPECT_TRUE(whole_file_is_free());
+  file.Close();
+  posix.Close(other_session);
+}
+
 // Every access to the member file waits for the lock that keeps other
 // sessions off the records concerned; one that cannot have it ends with
 // error 5 and changes nothing. Another open of the file holds the lock.
