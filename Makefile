@@ -53,6 +53,36 @@ release: deps
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 	cd $(RELEASE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The fuzz targets (fuzz/), built with clang, libFuzzer and the address and
+# undefined-behaviour sanitizers, each run for FUZZ_SECONDS over its seeds
+# (fuzz/corpus/NAME) and what earlier runs found (build-fuzz/corpus/NAME).
+# A finding is written to build-fuzz/findings/ and ends the run with an
+# error; each target's log is build-fuzz/NAME.log.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := session drop_file member_file question_file mailbox question_text
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
+  -fno-omit-frame-pointer
+FUZZ_DIR := $(abspath $(FUZZ_BUILD))
+
+fuzz-build: deps
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DPAIRLOOM_FUZZ=ON -DPAIRLOOM_TESTS=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
+
+fuzz: fuzz-build
+	@set -e; mkdir -p "$(FUZZ_DIR)/findings"; \
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p "$(FUZZ_DIR)/corpus/$$t"; \
+	  if ! "$(FUZZ_DIR)/$${t}_fuzzer" -max_total_time=$(FUZZ_SECONDS) -timeout=1 \
+	      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$(FUZZ_DIR)/findings/$$t-" \
+	      "$(FUZZ_DIR)/corpus/$$t" "$(CURDIR)/fuzz/corpus/$$t" > "$(FUZZ_DIR)/$$t.log" 2>&1; then \
+	    tail -n 60 "$(FUZZ_DIR)/$$t.log"; echo "fuzz: $$t found a fault"; exit 1; \
+	  fi; \
+	  echo "fuzz: $$t $(FUZZ_SECONDS) s: $$(grep -o 'cov: [0-9]*' "$(FUZZ_DIR)/$$t.log" | tail -n 1)," \
+	    "$$(grep -o 'exec_per_sec: *[0-9]*' "$(FUZZ_DIR)/$$t.log" | tr -s ' ') executions/s"; \
+	done
+
 # A local session of the door in this terminal, against a demo board folder
 # $(BUILD)/demo made on first use: an initialized member file, a parameter
 # file for a local caller (named $USER, or Sysop) and, when the
@@ -98,4 +128,4 @@ bench:
 	$(BENCH_BUILD)/peak_memory
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)

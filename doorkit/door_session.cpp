@@ -37,7 +37,7 @@ std::string_view BaseName(std::string_view path) {
 [[noreturn]] void EndBeforeTheSession(std::string_view message) {
   SendToCaller(message);
   CurrentPlatform().Flush();
-  std::exit(0);
+  CurrentPlatform().EndProgram(0);
 }
 
 // Opens the log file for appending (cut at a Ctrl-Z near its end),

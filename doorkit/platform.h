@@ -3,6 +3,7 @@
 // implementation serves real sessions; tests install a scripted one.
 #pragma once
 
+#include <cstdlib>
 #include <string_view>
 
 struct TimeOfDay {
@@ -32,6 +33,18 @@ class Platform {
   virtual void Flush() = 0;
 
   virtual TimeOfDay Now() = 0;
+
+  // Ends the program with this exit status (a run-time error report, or
+  // an orderly end before the session exists).
+  [[noreturn]] void EndProgram(int status) {
+    Ending(status);
+    std::exit(status);
+  }
+
+ protected:
+  // Called first by EndProgram; a platform that runs many sessions in one
+  // process leaves from here with an exception instead.
+  virtual void Ending(int /*status*/) {}
 };
 
 // The platform the door kit talks through. Until one is installed, the

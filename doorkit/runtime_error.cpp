@@ -15,7 +15,7 @@ void RunError(int code) {
   platform.Flush();
   platform.WriteBytes(RunErrorLine(code));
   platform.Flush();
-  std::exit(code);
+  platform.EndProgram(code);
 }
 
 namespace {
