@@ -5,6 +5,7 @@
 #include "mail/client_viewer.h"
 #include "members/door_state.h"
 #include "members/member_file.h"
+#include "members/retired_member.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ std::int16_t FindPersonByName() {
   file.Seek(1);
   for (std::int16_t i = 1; i <= count; ++i) {
     file.Read(ViewRecord);
+    if (IsRetired(ViewRecord)) continue;  // nobody to go to
     const CountedString<255> name = UpperText(Counted<255>(ViewRecord.Name.View()));
     if (!ContainsText(Counted<80>(wanted.View()), Counted<80>(name.View()))) continue;
     WriteText("Do you mean \"" + ViewRecord.Name.Text() + "\"? (y/n/q):");
