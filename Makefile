@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test sanitize release demo install bench clean
+.PHONY: all deps build programs test sanitize release demo install bench clean
 
 all: build
 
@@ -84,19 +84,30 @@ fuzz: fuzz-build
 	done
 
 # A local session of the door in this terminal, against a demo board folder
-# $(BUILD)/demo made on first use: an initialized member file, a parameter
-# file for a local caller (named $USER, or Sysop) and, when the
+# $(BUILD)/demo made on first use: an initialized member file seeded with
+# 300 members, the local caller (named $USER, or Sysop) among them with a
+# welcome message waiting, a parameter file for that caller and, when the
 # questionnaire compiler and the sample questions exist, a question file.
-# Remove $(BUILD)/demo to start over with no members. With DROPFILE=door32
-# the same board runs from a DOOR32.SYS (no gender in it: the door asks).
+# Only the programs are built, not the tests. Remove $(BUILD)/demo to start
+# over. With DROPFILE=door32 the same board runs from a DOOR32.SYS for a
+# new caller, "Door32 Guest" (no gender in it: the door asks).
 DEMO_BUILD := $(abspath $(BUILD))
 DEMO := $(DEMO_BUILD)/demo
+PROGRAMS := pairloom pairinit pairadmin $(if $(wildcard query/CMakeLists.txt),pairquery)
 
-demo: build
+programs: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
+demo: programs
 	@mkdir -p "$(DEMO)"
-	@if [ ! -f "$(DEMO)/people.dat" ]; then cd "$(DEMO)" && "$(DEMO_BUILD)/pairinit"; fi
-	@if [ ! -f "$(DEMO)/door.sys" ]; then \
-	  printf '%s\r\n' 0 "$${USER:-Sysop}" LOCAL DEMO 100 M 0 "$$(date +%m/%d/%y)" 80 24 0 \
+	@caller="$$(printf '%.25s' "$${USER:-Sysop}")"; \
+	if [ ! -f "$(DEMO)/people.dat" ]; then \
+	  cd "$(DEMO)" && "$(DEMO_BUILD)/pairinit" && \
+	  "$(DEMO_BUILD)/pairadmin" seed 300 --seed 1 --caller "$$caller" --caller-gender M; \
+	fi; \
+	if [ ! -f "$(DEMO)/door.sys" ]; then \
+	  printf '%s\r\n' 0 "$$caller" LOCAL DEMO 100 M 0 "$$(date +%m/%d/%y)" 80 24 0 \
 	    0 0 0 0 3600 ./ '' pairloom.log > "$(DEMO)/door.sys"; \
 	fi
 	@if [ -x "$(DEMO_BUILD)/pairquery" ] && [ -f query/sample_questions.txt ] && \

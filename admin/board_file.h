@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "doorkit/file_system.h"
+// TEMP until the door kit's file seam lands.
+enum class LockKind { kShared, kExclusive };
 
 class BoardFile {
  public:

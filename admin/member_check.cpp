@@ -166,7 +166,7 @@ std::string BackupName() {
 std::string FileBytes(const MemberFileImage& image) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(image.Length));
-  for (const PersonRecord& r : image.Records) bytes += RecordBytes(r);
+  for (const PersonRecord& r : image.Records) bytes += StoredBytes(r);
   return bytes + image.Tail;
 }
 
@@ -189,7 +189,7 @@ std::vector<std::string> Repair(std::ostream& out) {
     }
     out << "Backup: " << backup << "\n";
     for (const long n : changed) {
-      file.WriteWholeAt(RecordOffset(n), RecordBytes(image.Records[static_cast<std::size_t>(n)]));
+      file.WriteWholeAt(RecordOffset(n), StoredBytes(image.Records[static_cast<std::size_t>(n)]));
     }
     if (image.Tail.empty()) file.Truncate(RecordOffset(image.Count()));
     file.Sync();

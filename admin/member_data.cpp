@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "doorkit/file_system.h"
-#include "matching/question_record.h"
+#include "members/person_record.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr long kBlockRecords = 64;
 
 }  // namespace
 
-std::string RecordBytes(const PersonRecord& record) {
+std::string StoredBytes(const PersonRecord& record) {
   return std::string(reinterpret_cast<const char*>(&record), sizeof record);
 }
 

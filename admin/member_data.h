@@ -28,7 +28,7 @@ MemberFileImage ReadMemberFile(BoardFile& file, bool lock_blocks);
 // Opens people.dat for reading and reads it as above.
 MemberFileImage ReadPeople();
 
-std::string RecordBytes(const PersonRecord& record);
+std::string StoredBytes(const PersonRecord& record);
 off_t RecordOffset(long record_no);
 
 // The questions of the questionnaire that the record answered (1 to 4) of

@@ -28,7 +28,7 @@ void RetireMember(std::ostream& out, long member_no) {
     if (!was_retired) {
       old_name = Cp437ToUtf8(record.Name.View());
       RetireRecord(record);
-      file.WriteWholeAt(RecordOffset(member_no), RecordBytes(record));
+      file.WriteWholeAt(RecordOffset(member_no), StoredBytes(record));
       file.Sync();
     }
   }

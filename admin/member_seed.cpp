@@ -9,7 +9,7 @@
 #include "admin/admin_error.h"
 #include "admin/mailbox_text.h"
 #include "admin/member_data.h"
-#include "matching/question_record.h"
+#include "members/person_record.h"
 #include "members/retired_member.h"
 
 namespace {
@@ -162,7 +162,7 @@ void SeedMembers(std::ostream& out, const SeedOptions& options) {
     // shows up in its lists.
     const int camp = caller ? 0 : random.Below(2 * kCampPairs);
     FillAnswers(r, camps.Typical[camp], caller ? 0.9 : 0.3 + 0.7 * random.Unit(), random);
-    bytes += RecordBytes(r);
+    bytes += StoredBytes(r);
   }
   file.WriteWholeAt(RecordOffset(first), bytes);
   file.Sync();

@@ -7,7 +7,7 @@
 #include "admin/mailbox_text.h"
 #include "admin/member_data.h"
 #include "admin/record_fields.h"
-#include "matching/question_record.h"
+#include "members/person_record.h"
 #include "members/retired_member.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // door's locks so that it is safe while callers are on, and reports every
 // problem on standard error naming the file, never by a run-time error.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <string>

@@ -95,4 +95,8 @@ if(NOT status EQUAL 0 OR NOT members EQUAL 321 OR NOT questions EQUAL 19440)
   message(FATAL_ERROR "installed pairinit: ${status}, people.dat ${members} bytes, "
                       "query.dat ${questions} bytes")
 endif()
+run(${prefix}/bin/pairadmin -C ${WORK_DIR}/board check)
+if(NOT run_out STREQUAL "No faults found.\n")
+  message(FATAL_ERROR "installed pairadmin check wrote: ${run_out}${run_err}")
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})

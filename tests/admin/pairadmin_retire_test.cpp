@@ -1,0 +1,105 @@
+// pairadmin retire, then door sessions: the retired member is in no match
+// list and no name search, and a caller with the old name registers anew.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "members/retired_member.h"
+#include "tests/admin/admin_tool.h"
+#include "tests/door/transcript.h"
+#include "tests/members/member_records.h"
+
+using namespace transcript;
+
+namespace {
+
+void WriteBoard(const WorkFolder& folder) {
+  PersonRecord bo = MakeMember("Bo Lind", 'M');
+  SetAllAnswers(bo, 3);
+  PersonRecord jane = MakeMember("Jane Doe", 'F');
+  jane.Phone.Assign("555-0101");
+  jane.Description.Assign("Not nice at all.");
+  SetAllAnswers(jane, 3);
+  WriteMemberFile(folder, {bo, jane});
+  folder.Write("dlog2.dat", MailBlock("Bo Lind", {"Hi Jane"}));
+}
+
+TEST(PairadminRetireTest, KeepsTheNumberAndEmptiesTheRecordAndTheMailbox) {
+  WorkFolder folder;
+  WriteBoard(folder);
+  const std::string before = folder.Slurp("people.dat");
+  const AdminRun run = RunAdmin({"retire", "2"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out,
+            "Retired member 2, \"Jane Doe\": the name is now \"(retired member)\", the gender "
+            "blank, the personal info and answers cleared, and the mailbox dlog2.dat emptied.\n");
+
+  const std::string after = folder.Slurp("people.dat");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 2 * kRecordBytes), before.substr(0, 2 * kRecordBytes));
+  std::string retired(kRecordBytes, '\0');
+  retired[0] = 40;
+  retired.replace(1, 40, "(retired member)" + std::string(24, ' '));
+  retired[178] = ' ';
+  EXPECT_EQ(RecordAt(after, 2).bytes, retired);
+  EXPECT_EQ(folder.Slurp("dlog2.dat"), "");
+
+  const AdminRun again = RunAdmin({"retire", "2"});
+  EXPECT_EQ(again.Status, 0);
+  EXPECT_EQ(again.Out, "Member 2 was retired already; its mailbox dlog2.dat is empty.\n");
+  EXPECT_EQ(folder.Slurp("people.dat"), after);
+  EXPECT_EQ(RunAdmin({"check"}).Status, 0);
+
+  const AdminRun missing = RunAdmin({"retire", "3"});
+  EXPECT_EQ(missing.Status, 3);
+  EXPECT_EQ(missing.Err, "pairadmin: people.dat: no member number 3 (the members are 1 to 2)\n");
+}
+
+TEST(PairadminRetireTest, NoListOrSearchOffersTheMemberAndTheOldNameRegistersAnew) {
+  WorkFolder folder;
+  WriteBoard(folder);
+  ASSERT_EQ(RunAdmin({"retire", "2"}).Status, 0);
+
+  // Bo: mail pause, the list of women, the Client-Viewer's search for any
+  // name (Enter alone matches everybody), quit the search, the viewer, the
+  // door.
+  ScriptedPlatform bo;
+  Type(bo, " 20\r6G\rqqq");
+  ParameterFields bo_fields;
+  bo_fields.UserName = "Bo Lind";
+  bo_fields.Gender = "M";
+  const std::string out = RunSession(bo, bo_fields);
+  EXPECT_NE(out.find(Line("Here is the list of compatable people found:") + Line("0- None") +
+                     kCrLf + Line("Enter the number of the person to view, or \"0\" to exit.")),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Do you mean \"Bo Lind\"? (y/n/q):Quit"), std::string::npos) << out;
+  EXPECT_EQ(out.find("retired"), std::string::npos);
+
+  // Jane comes back: a new member, number 3; the retired record stays.
+  const std::string retired = RecordAt(folder.Slurp("people.dat"), 2).bytes;
+  ScriptedPlatform jane;
+  Type(jane, std::string(8, '\r') + "\r q");
+  const std::string jane_out = RunSession(jane);
+  EXPECT_NE(jane_out.find("Welcome, new client!!!"), std::string::npos) << jane_out;
+  const std::string file = folder.Slurp("people.dat");
+  ASSERT_EQ(file.size(), 4 * kRecordBytes);
+  EXPECT_EQ(RecordAt(file, 2).bytes, retired);
+  EXPECT_EQ(RecordAt(file, 3).Name(), "Jane Doe");
+  EXPECT_EQ(RecordAt(file, 3).Phone(), "");
+}
+
+TEST(RetiredMemberTest, NoCallerNameCanEqualTheMarker) {
+  // The door keeps at most 25 characters of a caller's name.
+  EXPECT_GT(kRetiredName.size(), 25u);
+  EXPECT_LE(kRetiredName.size(), 40u);
+  PersonRecord r = MakeMember("Jane Doe", 'F');
+  r.Description.Assign("x");
+  RetireRecord(r);
+  EXPECT_TRUE(IsRetired(r));
+  EXPECT_EQ(r.Gender, ' ');
+  EXPECT_EQ(r.Description.Text(), "");
+  EXPECT_FALSE(IsRetired(MakeMember("(retired member)", ' ')));
+}
+
+}  // namespace
