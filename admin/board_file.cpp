@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
 #include "admin/admin_error.h"
-#include <time.h>
-#include <unistd.h>
 
 namespace {
 
@@ -105,8 +105,9 @@ void BoardFile::WriteWholeAt(off_t offset, std::string_view bytes) {
   const off_t old_size = Size();
   const off_t old_end = offset + static_cast<off_t>(bytes.size());
   const std::size_t kept_count =
-      offset >= old_size ? 0
-                         : static_cast<std::size_t>((old_end < old_size ? old_end : old_size) - offset);
+      offset >= old_size
+          ? 0
+          : static_cast<std::size_t>((old_end < old_size ? old_end : old_size) - offset);
   const std::string kept = ReadAt(offset, kept_count);
   std::size_t done = 0;
   int err = 0;

@@ -55,8 +55,8 @@ void CheckRecords(const MemberFileImage& image, std::vector<std::string>& faults
     std::string answers;
     for (int q = 1; q <= kAnswerCount; ++q) {
       if (!BadAnswer(r.Answer(q))) continue;
-      answers += (answers.empty() ? "" : ", ") + std::to_string(q) + " is " +
-                 std::to_string(r.Answer(q));
+      answers +=
+          (answers.empty() ? "" : ", ") + std::to_string(q) + " is " + std::to_string(r.Answer(q));
     }
     if (!answers.empty()) faults.push_back(RecordLabel(n) + ": answers outside 0..4: " + answers);
     if (r.Gender != 'F' && r.Gender != 'M' && r.Gender != ' ' && r.Gender != '\0') {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "doorkit/file_system.h"
 #include "members/person_record.h"
 
 namespace {
@@ -36,7 +35,8 @@ MemberFileImage ReadMemberFile(BoardFile& file, bool lock_blocks) {
     std::memcpy(&image.Records[static_cast<std::size_t>(first)], block.data(), bytes);
   }
   const off_t whole = RecordOffset(count);
-  if (image.Length > whole) image.Tail = read(whole, static_cast<std::size_t>(image.Length - whole));
+  if (image.Length > whole)
+    image.Tail = read(whole, static_cast<std::size_t>(image.Length - whole));
   return image;
 }
 

@@ -33,13 +33,12 @@ void WriteTable(std::ostream& out, const std::vector<Listed>& members) {
   out << "  No. " << Padded("Name", 4, 40) << " G Answered Mail\n";
   for (const Listed& m : members) {
     const std::string_view name = m.Record->Name.View();
-    const std::string answered = std::to_string(AnsweredCount(*m.Record)) + "/" +
-                                 std::to_string(MaxQuestion);
+    const std::string answered =
+        std::to_string(AnsweredCount(*m.Record)) + "/" + std::to_string(MaxQuestion);
     out << Padded(std::to_string(m.Number), std::to_string(m.Number).size(), 5, false) << ' '
         << Padded(Utf8(name), name.size(), 40) << ' ' << GenderText(*m.Record) << ' '
         << Padded(answered, answered.size(), 8, false) << ' '
-        << Padded(std::to_string(m.Messages), std::to_string(m.Messages).size(), 4, false)
-        << '\n';
+        << Padded(std::to_string(m.Messages), std::to_string(m.Messages).size(), 4, false) << '\n';
   }
   out << members.size() << (members.size() == 1 ? " member\n" : " members\n");
 }

@@ -34,8 +34,8 @@ void RetireMember(std::ostream& out, long member_no) {
   }
   EmptyMailbox(member_no);
   if (was_retired) {
-    out << "Member " << member_no << " was retired already; its mailbox "
-        << MailboxName(member_no) << " is empty.\n";
+    out << "Member " << member_no << " was retired already; its mailbox " << MailboxName(member_no)
+        << " is empty.\n";
     return;
   }
   out << "Retired member " << member_no << ", \"" << old_name << "\": the name is now \""

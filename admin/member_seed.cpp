@@ -42,35 +42,38 @@ constexpr std::string_view kWomen[] = {
     "Lara",  "Lena",  "Lina",  "Lotte", "Maria", "Marta", "Mia",   "Nina",  "Nora",  "Olga",
     "Paula", "Rita",  "Rosa",  "Ruth",  "Sara",  "Selma", "Sofia", "Tilda", "Vera",  "Zoe"};
 constexpr std::string_view kMen[] = {
-    "Adam",  "Albin", "Anton", "Arne",  "Bruno", "Carl",  "Dirk",  "Emil",  "Erik",  "Felix",
-    "Finn",  "Frank", "Georg", "Hans",  "Hugo",  "Igor",  "Ivan",  "Jakob", "Jonas", "Karl",
-    "Lars",  "Leo",   "Lukas", "Max",   "Moritz", "Nils", "Oskar", "Otto",  "Paul",  "Peter",
-    "Rolf",  "Rudi",  "Sam",   "Sven",  "Theo",  "Timo",  "Tom",   "Ulf",   "Viktor", "Walter"};
+    "Adam", "Albin", "Anton", "Arne", "Bruno",  "Carl", "Dirk",  "Emil",  "Erik",   "Felix",
+    "Finn", "Frank", "Georg", "Hans", "Hugo",   "Igor", "Ivan",  "Jakob", "Jonas",  "Karl",
+    "Lars", "Leo",   "Lukas", "Max",  "Moritz", "Nils", "Oskar", "Otto",  "Paul",   "Peter",
+    "Rolf", "Rudi",  "Sam",   "Sven", "Theo",   "Timo", "Tom",   "Ulf",   "Viktor", "Walter"};
 constexpr std::string_view kLastNames[] = {
-    "Abbott", "Baker",  "Berg",    "Brandt", "Carter", "Dahl",   "Decker", "Engel",  "Falk",
-    "Fischer", "Frost", "Garner",  "Graf",   "Hahn",   "Hale",   "Holm",   "Jansen", "Keller",
-    "Kline",  "Krause", "Lang",    "Lind",   "Lorenz", "Marsh",  "Meyer",  "Moss",   "Nagel",
-    "Nash",   "Olsen",  "Parker",  "Pohl",   "Quist",  "Reed",   "Roth",   "Sauer",  "Shaw",
-    "Stone",  "Strand", "Thorne",  "Vogel",  "Wade",   "Weber",  "West",   "Wolf",   "Young",
-    "Ziegler"};
-constexpr std::string_view kHair[] = {"black", "brown", "blond", "red", "auburn", "grey",
-                                      "white", "dark",  "fair",  "none"};
+    "Abbott", "Baker",   "Berg",  "Brandt", "Carter", "Dahl",   "Decker", "Engel",
+    "Falk",   "Fischer", "Frost", "Garner", "Graf",   "Hahn",   "Hale",   "Holm",
+    "Jansen", "Keller",  "Kline", "Krause", "Lang",   "Lind",   "Lorenz", "Marsh",
+    "Meyer",  "Moss",    "Nagel", "Nash",   "Olsen",  "Parker", "Pohl",   "Quist",
+    "Reed",   "Roth",    "Sauer", "Shaw",   "Stone",  "Strand", "Thorne", "Vogel",
+    "Wade",   "Weber",   "West",  "Wolf",   "Young",  "Ziegler"};
+constexpr std::string_view kHair[] = {"black", "brown", "blond", "red",  "auburn",
+                                      "grey",  "white", "dark",  "fair", "none"};
 constexpr std::string_view kEyes[] = {"brown", "blue", "green", "grey", "hazel", "amber"};
 constexpr std::string_view kSkin[] = {"fair", "light", "olive", "tan", "brown", "dark", "freckled"};
 constexpr std::string_view kLikes[] = {
-    "Likes long walks",     "Loves old movies",   "Plays chess",       "Bakes bread",
-    "Rides a bike to work", "Collects records",   "Keeps two cats",    "Hikes in the hills",
-    "Reads sci-fi",         "Builds model ships", "Sings in a choir",  "Grows tomatoes",
+    "Likes long walks",     "Loves old movies",   "Plays chess",        "Bakes bread",
+    "Rides a bike to work", "Collects records",   "Keeps two cats",     "Hikes in the hills",
+    "Reads sci-fi",         "Builds model ships", "Sings in a choir",   "Grows tomatoes",
     "Writes BASIC games",   "Runs marathons",     "Paints watercolors", "Fixes old radios"};
 constexpr std::string_view kSeeks[] = {
     "and seeks a good talker.",   "and wants someone to laugh with.", "and hopes to meet you.",
     "and looks for a pen pal.",   "and needs a dance partner.",       "and is new in town.",
     "and enjoys quiet evenings.", "and seeks an honest heart."};
-constexpr std::string_view kNotes[] = {
-    "Hi! Your profile made me smile.",  "We seem to like the same things.",
-    "Want to chat on the board sometime?", "Loved your description!",
-    "Any good books to recommend?",     "I'm on most evenings after eight.",
-    "Our answers match a lot.",         "Say hello back if you like."};
+constexpr std::string_view kNotes[] = {"Hi! Your profile made me smile.",
+                                       "We seem to like the same things.",
+                                       "Want to chat on the board sometime?",
+                                       "Loved your description!",
+                                       "Any good books to recommend?",
+                                       "I'm on most evenings after eight.",
+                                       "Our answers match a lot.",
+                                       "Say hello back if you like."};
 
 // Answers fall into camps: each camp has a typical answer to every question
 // (mostly 1 or 4), and every camp has an opposite whose typical answers are
@@ -97,8 +100,8 @@ Camps MakeCamps(Random& random) {
 
 void FillAnswers(PersonRecord& r, const std::uint8_t* typical, double keep, Random& random) {
   for (int q = 1; q <= MaxQuestion; ++q) {
-    r.Answer(q) = random.Unit() < keep ? typical[q - 1]
-                                       : static_cast<std::uint8_t>(random.Between(1, 4));
+    r.Answer(q) =
+        random.Unit() < keep ? typical[q - 1] : static_cast<std::uint8_t>(random.Between(1, 4));
   }
 }
 
@@ -177,17 +180,17 @@ void SeedMembers(std::ostream& out, const SeedOptions& options) {
   int messages = 0;
   if (!options.Caller.empty() && options.Count > 1) {
     const std::string sender = name_of(first + 1);
-    AppendToMailboxWhole(first, MessageBlock(sender, {"Welcome to the board, " +
-                                                          FirstName(options.Caller) + "!",
-                                                      "Try the match lists (2 and 3) and the",
-                                                      "Client-Viewer (6). Write back any time!"}));
+    AppendToMailboxWhole(
+        first, MessageBlock(sender, {"Welcome to the board, " + FirstName(options.Caller) + "!",
+                                     "Try the match lists (2 and 3) and the",
+                                     "Client-Viewer (6). Write back any time!"}));
     ++messages;
   }
   // A few notes between members, never to the caller (whose mailbox holds
   // the welcome alone) nor to a retired member.
   const long from = options.Caller.empty() ? 1 : first + 1;
-  const int notes = end - from >= 2 ? static_cast<int>(std::min<long>(20, options.Count / 10 + 1))
-                                    : 0;
+  const int notes =
+      end - from >= 2 ? static_cast<int>(std::min<long>(20, options.Count / 10 + 1)) : 0;
   for (int k = 0; k < notes; ++k) {
     const long to = from + random.Below(static_cast<int>(end - from));
     long by = from + random.Below(static_cast<int>(end - from));

@@ -44,8 +44,8 @@ long FindMember(const MemberFileImage& image, const std::string& which) {
   if (alike.empty()) Fail(kPeopleFile, "no member named \"" + which + "\"");
   std::string numbers;
   for (const long n : alike) numbers += " " + std::to_string(n);
-  Fail(kPeopleFile, "several members are named \"" + which + "\" but for case:" + numbers +
-                        "; give the number");
+  Fail(kPeopleFile,
+       "several members are named \"" + which + "\" but for case:" + numbers + "; give the number");
 }
 
 }  // namespace
@@ -54,8 +54,8 @@ void ShowMember(std::ostream& out, const std::string& which) {
   const MemberFileImage image = ReadPeople();
   const long n = FindMember(image, which);
   const PersonRecord& r = image.Records[static_cast<std::size_t>(n)];
-  out << "Member " << n << " of " << image.Count() - 1
-      << (IsRetired(r) ? " (retired)" : "") << "\n";
+  out << "Member " << n << " of " << image.Count() - 1 << (IsRetired(r) ? " (retired)" : "")
+      << "\n";
   for (const TextField& f : kTextFields) {
     std::string label = std::string(f.Label) + ":";
     label.resize(14, ' ');
@@ -79,7 +79,6 @@ void ShowMember(std::ostream& out, const std::string& which) {
     return;
   }
   const int count = CountMessages(*mail);
-  out << "Mailbox " << mailbox << ": " << count << (count == 1 ? " message" : " messages")
-      << "\n";
+  out << "Mailbox " << mailbox << ": " << count << (count == 1 ? " message" : " messages") << "\n";
   for (const std::string& line : MailboxLines(*mail)) out << "  " << Cp437ToUtf8(line) << "\n";
 }

@@ -14,11 +14,20 @@
 #include "admin/member_retire.h"
 #include "admin/member_seed.h"
 #include "admin/member_show.h"
+#include "members/person_record.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kFileError = 3;
+
+constexpr const char* kUsage =
+    "usage: pairadmin [-C DIR] list [--gender F|M] [--format table|csv|json]\n"
+    "       pairadmin [-C DIR] show N|NAME\n"
+    "       pairadmin [-C DIR] check [--repair]\n"
+    "       pairadmin [-C DIR] retire N\n"
+    "       pairadmin [-C DIR] seed COUNT [--seed N] [--caller NAME] [--caller-gender F|M|blank]\n"
+    "       pairadmin --help\n";
 
 }  // namespace
 
@@ -26,8 +35,7 @@ int main(int argc, char** argv) {
   CLI::App app{"pairadmin: the sysop's tool for the door's member file and mailboxes"};
   app.require_subcommand(1);
   std::string folder;
-  app.add_option("-C,--directory", folder, "Work on the board files in DIR")
-      ->option_text("DIR");
+  app.add_option("-C,--directory", folder, "Work on the board files in DIR")->option_text("DIR");
 
   std::string list_gender;
   std::string list_format = "table";
@@ -55,13 +63,13 @@ int main(int argc, char** argv) {
   CLI::App* seed_cmd = app.add_subcommand("seed", "Add generated members, for a demo board");
   seed_cmd->add_option("count", seed.Count, "How many members to add")
       ->required()
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1L, kMaxRecords - 1));
   seed_cmd->add_option("--seed", seed.Seed, "The same seed gives the same members (default 1)");
-  seed_cmd->add_option("--caller", seed.Caller,
-                       "Make the first new member this caller, with a welcome message")
+  seed_cmd
+      ->add_option("--caller", seed.Caller,
+                   "Make the first new member this caller, with a welcome message")
       ->check([](const std::string& name) {
-        return name.empty() || name.size() > 25 ? std::string("1 to 25 characters")
-                                                : std::string();
+        return name.empty() || name.size() > 25 ? std::string("1 to 25 characters") : std::string();
       });
   seed_cmd->add_option("--caller-gender", caller_gender, "F, M, or blank (the door asks)")
       ->check(CLI::IsMember({"F", "M", "blank"}, CLI::ignore_case));
@@ -71,7 +79,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
+    std::cerr << "pairadmin: " << e.what() << "\n" << kUsage;
     return kUsageError;
   }
 
@@ -85,7 +93,8 @@ int main(int argc, char** argv) {
       const ListFormat format = list_format == "csv"    ? ListFormat::kCsv
                                 : list_format == "json" ? ListFormat::kJson
                                                         : ListFormat::kTable;
-      ListMembers(std::cout, list_gender.empty() ? 0 : static_cast<char>(std::toupper(list_gender[0])),
+      ListMembers(std::cout,
+                  list_gender.empty() ? 0 : static_cast<char>(std::toupper(list_gender[0])),
                   format);
     } else if (*show) {
       ShowMember(std::cout, show_which);
@@ -94,7 +103,8 @@ int main(int argc, char** argv) {
     } else if (*retire) {
       RetireMember(std::cout, retire_no);
     } else if (*seed_cmd) {
-      seed.CallerGender = caller_gender == "blank" ? ' ' : static_cast<char>(std::toupper(caller_gender[0]));
+      seed.CallerGender =
+          caller_gender == "blank" ? ' ' : static_cast<char>(std::toupper(caller_gender[0]));
       SeedMembers(std::cout, seed);
     }
   } catch (const AdminError& e) {

@@ -14,11 +14,10 @@ TEST(Cp437Test, EachByteBecomesTheCharacterTheCodePageShows) {
     unsigned char byte;
     const char* utf8;
   } cases[] = {
-      {'A', "A"},         {' ', " "},         {'~', "~"},         {0x00, " "},
-      {0x01, "\u263A"},   {0x0D, "\u266A"},   {0x1B, "\u2190"},   {0x7F, "\u2302"},
-      {0x80, "\u00C7"},   {0x81, "\u00FC"},   {0x94, "\u00F6"},   {0x9B, "\u00A2"},
-      {0xB0, "\u2591"},   {0xC9, "\u2554"},   {0xE1, "\u00DF"},   {0xE3, "\u03C0"},
-      {0xFB, "\u221A"},   {0xFE, "\u25A0"},   {0xFF, "\u00A0"},
+      {'A', "A"},       {' ', " "},       {'~', "~"},       {0x00, " "},      {0x01, "\u263A"},
+      {0x0D, "\u266A"}, {0x1B, "\u2190"}, {0x7F, "\u2302"}, {0x80, "\u00C7"}, {0x81, "\u00FC"},
+      {0x94, "\u00F6"}, {0x9B, "\u00A2"}, {0xB0, "\u2591"}, {0xC9, "\u2554"}, {0xE1, "\u00DF"},
+      {0xE3, "\u03C0"}, {0xFB, "\u221A"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Cp437ToUtf8(std::string(1, static_cast<char>(c.byte))), c.utf8)

@@ -54,7 +54,9 @@ TEST(PairadminCheckTest, ReportsEachFaultOnALineWithItsRecordNumber) {
     std::string line;
   } cases[] = {
       {"partial last record",
-       [](const WorkFolder& f) { f.Write("people.dat", Board(CleanMembers()) + std::string(100, 'x')); },
+       [](const WorkFolder& f) {
+         f.Write("people.dat", Board(CleanMembers()) + std::string(100, 'x'));
+       },
        "people.dat: length 1705 is no multiple of 321: record 5 is cut short (100 of 321 bytes)"},
       {"header",
        [](const WorkFolder& f) {
@@ -96,8 +98,7 @@ TEST(PairadminCheckTest, ReportsEachFaultOnALineWithItsRecordNumber) {
       {"mailbox of no member",
        [](const WorkFolder& f) { f.Write("dlog5.dat", transcript::MailBlock("Bo Lind", {"?"})); },
        "dlog5.dat: a mailbox of no member (the members are 1 to 4)"},
-      {"mailbox with a leading zero",
-       [](const WorkFolder& f) { f.Write("dlog01.dat", ""); },
+      {"mailbox with a leading zero", [](const WorkFolder& f) { f.Write("dlog01.dat", ""); },
        "dlog01.dat: a mailbox of no member (the members are 1 to 4)"},
       {"Ctrl-Z",
        [](const WorkFolder& f) {
@@ -151,9 +152,9 @@ TEST(PairadminRepairTest, FixesWhatIsSafeAfterABackupAndRenumbersNobody) {
   EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
 
   std::string expected = damaged.substr(0, 5 * kRecordBytes);
-  expected[kRecordBytes + 41] = 40;             // record 1's phone length byte
-  expected[2 * kRecordBytes + 259 + 12] = 0;    // record 2's answer 12
-  expected[2 * kRecordBytes + 259 + 50] = 0;    // and answer 50
+  expected[kRecordBytes + 41] = 40;           // record 1's phone length byte
+  expected[2 * kRecordBytes + 259 + 12] = 0;  // record 2's answer 12
+  expected[2 * kRecordBytes + 259 + 50] = 0;  // and answer 50
   EXPECT_EQ(folder.Slurp("people.dat"), expected);
 
   const std::vector<std::string> backups = Backups(folder);

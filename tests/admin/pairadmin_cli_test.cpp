@@ -3,8 +3,8 @@
 // JSON library.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,7 +52,8 @@ TEST(PairadminCliTest, BadArgumentsGiveAUsageLineAndStatusTwo) {
     for (const std::string& a : args) joined += a + " ";
     EXPECT_EQ(run.Status, 2) << joined;
     EXPECT_EQ(run.Out, "") << joined;
-    EXPECT_NE(run.Err.find("pairadmin"), std::string::npos) << joined << run.Err;
+    EXPECT_EQ(run.Err.rfind("pairadmin: ", 0), 0u) << joined << run.Err;
+    EXPECT_NE(run.Err.find("\nusage: pairadmin [-C DIR] list"), std::string::npos) << run.Err;
   }
   const std::string file = folder.Slurp("people.dat");
   EXPECT_EQ(file.size(), 4 * kRecordBytes);  // nothing was seeded
@@ -110,9 +111,10 @@ TEST(PairadminListTest, CsvCarriesEveryFieldAndReadsBack) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   const auto rows = ParseCsv(run.Out);
   ASSERT_EQ(rows.size(), 4u);
-  const std::vector<std::string> header = {
-      "number", "name", "phone",  "skin_color", "height",   "weight",   "hair_color", "eye_color",
-      "age",    "description", "gender", "answers", "reserved", "answered", "messages", "retired"};
+  const std::vector<std::string> header = {"number",   "name",        "phone",      "skin_color",
+                                           "height",   "weight",      "hair_color", "eye_color",
+                                           "age",      "description", "gender",     "answers",
+                                           "reserved", "answered",    "messages",   "retired"};
   EXPECT_EQ(rows[0], header);
   for (const auto& row : rows) EXPECT_EQ(row.size(), header.size());
   const auto& j = rows[1];
@@ -175,7 +177,8 @@ TEST(PairadminListTest, GenderPicksWhatTheMatchListPicks) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["name"], "Anna Berg");
   }
-  const nlohmann::json men = nlohmann::json::parse(RunAdmin({"list", "--gender", "M", "--format", "json"}).Out);
+  const nlohmann::json men =
+      nlohmann::json::parse(RunAdmin({"list", "--gender", "M", "--format", "json"}).Out);
   ASSERT_EQ(men.size(), 2u);
   EXPECT_EQ(men[1]["number"], 3);
 }

@@ -80,6 +80,9 @@ TEST(PairadminSeedTest, MembersHaveNamesOfBothGendersFilledFieldsAndAFewMessages
     }
     for (int q = 1; q <= 60; ++q) EXPECT_EQ(r.Answer(q) >= 1 && r.Answer(q) <= 4, q <= 47);
     EXPECT_EQ(r.Reserved(), 0);
+  }
+  // The notes go to any member, the one from before the seed included.
+  for (std::size_t n = 1; n < 102; ++n) {
     const std::string mailbox = folder.Slurp("dlog" + std::to_string(n) + ".dat");
     for (std::size_t at = mailbox.find("Message from "); at != std::string::npos;
          at = mailbox.find("Message from ", at + 1)) {
