@@ -2,59 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
 #include "admin/admin_error.h"
+#include "doorkit/file_lock.h"
 
 namespace {
 
-// TEMP until the door kit's file seam lands.
-constexpr double kLockWaitSeconds = 10.0;
-struct PosixFs {
-  int Open(const std::string& p, int f, mode_t m) { return ::open(p.c_str(), f, m); }
-  ssize_t ReadAt(int fd, void* b, std::size_t n, off_t o) { return ::pread(fd, b, n, o); }
-  ssize_t WriteAt(int fd, const void* b, std::size_t n, off_t o) { return ::pwrite(fd, b, n, o); }
-  int Truncate(int fd, off_t l) { return ::ftruncate(fd, l); }
-  int Sync(int fd) { return ::fsync(fd); }
-  int Close(int fd) { return ::close(fd); }
-  int StatPath(const std::string& p, struct stat& st) { return ::stat(p.c_str(), &st); }
-  int Size(int fd, off_t& size) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return -1;
-    size = st.st_size;
-    return 0;
-  }
-  int Lock(int fd, LockKind kind, off_t start, off_t length, double timeout) {
-    struct flock fl {};
-    fl.l_type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
-    for (double waited = 0; waited < timeout; waited += 0.01) {
-      if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
-      if (errno != EAGAIN && errno != EACCES) return -1;
-      ::usleep(10000);
-    }
-    errno = EAGAIN;
-    return -1;
-  }
-  int Unlock(int fd, off_t start, off_t length) {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
-    return ::fcntl(fd, F_OFD_SETLK, &fl);
-  }
-};
-PosixFs& Fs() {
-  static PosixFs fs;
-  return fs;
-}
+FileSystem& Fs() { return CurrentFileSystem(); }
 
 int OpenFlags(BoardFile::Access access) {
   switch (access) {

@@ -10,8 +10,7 @@
 #include <string>
 #include <string_view>
 
-// TEMP until the door kit's file seam lands.
-enum class LockKind { kShared, kExclusive };
+#include "doorkit/file_system.h"
 
 class BoardFile {
  public:

@@ -167,11 +167,11 @@ void SeedMembers(std::ostream& out, const SeedOptions& options) {
     FillAnswers(r, camps.Typical[camp], caller ? 0.9 : 0.3 + 0.7 * random.Unit(), random);
     bytes += StoredBytes(r);
   }
+  // As at registration, a new member starts with an empty mailbox: emptied
+  // while the lock keeps the new numbers unknown to every session.
+  for (long n = first; n < first + options.Count; ++n) EmptyMailbox(n);
   file.WriteWholeAt(RecordOffset(first), bytes);
   file.Sync();
-
-  // As at registration, a new member starts with an empty mailbox.
-  for (long n = first; n < first + options.Count; ++n) EmptyMailbox(n);
   const long end = first + options.Count;
   const auto name_of = [&](long n) {
     return n < first ? image.Records[static_cast<std::size_t>(n)].Name.Text()

@@ -9,7 +9,7 @@
 
 #include "tests/admin/admin_tool.h"
 #include "tests/door/transcript.h"
-#include "tests/members/member_records.h"
+#include "tests/support/member_files.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "tests/admin/admin_tool.h"
 #include "tests/door/transcript.h"
-#include "tests/members/member_records.h"
+#include "tests/support/member_files.h"
 
 namespace {
 

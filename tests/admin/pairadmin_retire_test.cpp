@@ -7,7 +7,7 @@
 #include "members/retired_member.h"
 #include "tests/admin/admin_tool.h"
 #include "tests/door/transcript.h"
-#include "tests/members/member_records.h"
+#include "tests/support/member_files.h"
 
 using namespace transcript;
 

@@ -14,7 +14,7 @@
 #include "members/compatibility.h"
 #include "tests/admin/admin_tool.h"
 #include "tests/door/transcript.h"
-#include "tests/members/member_records.h"
+#include "tests/support/member_files.h"
 
 using namespace transcript;
 
