@@ -128,15 +128,19 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The scoring pass of the match list against a plain read of a member file
-# of 32,766 members, and the door's peak memory over a whole session with
-# 10 and with 32,766 members, from an optimised build of its own.
+# of 32,766 members (in-process), the door's peak memory over a whole
+# session with 10 and with 32,766 members, and whole-process runs of the
+# door (lookup, scoring pass; to a file, a pipe and a pseudo-terminal) next
+# to a net cat of the file, from an optimised build of its own.
 BENCH_BUILD ?= build-bench
+BENCH_ROUNDS ?= 150
 
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DPAIRLOOM_BENCH=ON -DPAIRLOOM_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target scoring_bench peak_memory pairloom
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target scoring_bench peak_memory door_bench pairloom
 	$(BENCH_BUILD)/scoring_bench --benchmark_report_aggregates_only=true
 	$(BENCH_BUILD)/peak_memory
+	$(BENCH_BUILD)/door_bench $(BENCH_ROUNDS)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)

@@ -70,7 +70,7 @@ PersonRecord BenchCaller() {
   return caller;
 }
 
-void WriteMemberFile(long members) {
+void WriteMemberFile(long members, bool caller_last) {
   const int fd = Create("people.dat");
   constexpr long kBlock = 256;
   static PersonRecord block[kBlock];
@@ -82,7 +82,7 @@ void WriteMemberFile(long members) {
   for (long r = 1; r <= members; ++r) {
     PersonRecord& m = block[in_block];
     m = PersonRecord{};
-    if (r == 1) {
+    if (r == (caller_last ? members : 1)) {
       m = BenchCaller();
     } else {
       m.Name.Assign("Member " + std::to_string(r));
@@ -121,4 +121,14 @@ void WriteParameterFile() {
   const int fd = Create("door.sys");
   WriteAll(fd, text.data(), text.size());
   ::close(fd);
+}
+
+long FirstScoringDots(const std::string& output) {
+  const std::string head = "Scoring, please wait...\r\n";
+  std::size_t at = output.find(head);
+  if (at == std::string::npos) return -1;
+  at += head.size();
+  long dots = 0;
+  while (at < output.size() && output[at] == '.') ++dots, ++at;
+  return dots;
 }

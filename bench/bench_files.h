@@ -24,13 +24,18 @@ class ScratchFolder {
 // Member 1 of every benchmark file: the caller, all 47 questions answered.
 PersonRecord BenchCaller();
 
-// Writes "people.dat": the header, BenchCaller as record 1 and members 2
-// to `members` with pseudo-random genders (F, M, a few f, m and x) and
-// answers (0 to 4), the same for every run. Written a block at a time.
-void WriteMemberFile(long members);
+// Writes "people.dat": the header, BenchCaller as record 1 (or, with
+// `caller_last`, as the last record) and the other members with
+// pseudo-random genders (F, M, a few f, m and x) and answers (0 to 4), the
+// same for every run. Written a block at a time.
+void WriteMemberFile(long members, bool caller_last = false);
 
 // Writes "query.dat" with record 0 and 47 questions.
 void WriteQuestionFile();
 
 // Writes "door.sys" for the caller of BenchCaller.
 void WriteParameterFile();
+
+// Dots after "Scoring, please wait..." in the first list of `output`; -1
+// without that line.
+long FirstScoringDots(const std::string& output);

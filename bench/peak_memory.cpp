@@ -43,17 +43,6 @@ std::string SessionKeys() {
   return keys;
 }
 
-// Dots after "Scoring, please wait..." in the first list of `output`.
-long FirstScoringDots(const std::string& output) {
-  const std::string head = "Scoring, please wait...\r\n";
-  std::size_t at = output.find(head);
-  if (at == std::string::npos) return -1;
-  at += head.size();
-  long dots = 0;
-  while (at < output.size() && output[at] == '.') ++dots, ++at;
-  return dots;
-}
-
 struct Measurement {
   long door_kib = -1;     // the door's peak RSS; -1 when the session failed
   long measurer_kib = 0;  // this process's own peak RSS when it forked the door
@@ -139,7 +128,7 @@ Measurement MeasureInOwnProcess(long members) {
 }  // namespace
 
 int main() {
-  constexpr int kRuns = 7;
+  constexpr int kRuns = 15;
   long measurer_kib = 0;
   std::printf("Peak resident set size of pairloom over one scripted session, %d runs each\n",
               kRuns);

@@ -77,6 +77,34 @@ void BM_PlainRead64KiB(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * MemberFileSize());
 }
 
+// The member file's way of reading: record-aligned 64 KiB blocks, each
+// read under a shared lock on its records (two fcntl calls per block).
+void BM_LockedRecordBlocks(benchmark::State& state) {
+  constexpr std::size_t kBlock = (65536 / kPersonRecordSize) * kPersonRecordSize;
+  static char block[kBlock];
+  for (auto _ : state) {
+    const int fd = ::open(kMemberFileName, O_RDWR);
+    std::size_t total = 0;
+    for (off_t at = 0;; at += static_cast<off_t>(kBlock)) {
+      struct flock lock = {};
+      lock.l_type = F_RDLCK;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = at;
+      lock.l_len = static_cast<off_t>(kBlock);
+      ::fcntl(fd, F_OFD_SETLK, &lock);
+      const ssize_t n = ::pread(fd, block, kBlock, at);
+      lock.l_type = F_UNLCK;
+      ::fcntl(fd, F_OFD_SETLK, &lock);
+      if (n <= 0) break;
+      total += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(total);
+    benchmark::DoNotOptimize(block[0]);
+  }
+  state.SetBytesProcessed(state.iterations() * MemberFileSize());
+}
+
 void BM_FreadRecords(benchmark::State& state) {
   PersonRecord record;
   for (auto _ : state) {
@@ -108,6 +136,7 @@ void BM_MemberFileRecordReads(benchmark::State& state) {
 constexpr int kRepetitions = 10;
 BENCHMARK(BM_ScoringPass)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 BENCHMARK(BM_PlainRead64KiB)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_LockedRecordBlocks)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 BENCHMARK(BM_FreadRecords)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 BENCHMARK(BM_MemberFileRecordReads)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
@@ -148,6 +177,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   reporter.PrintRatio("BM_ScoringPass", "BM_PlainRead64KiB");
+  reporter.PrintRatio("BM_ScoringPass", "BM_LockedRecordBlocks");
+  reporter.PrintRatio("BM_LockedRecordBlocks", "BM_PlainRead64KiB");
   reporter.PrintRatio("BM_ScoringPass", "BM_FreadRecords");
   reporter.PrintRatio("BM_MemberFileRecordReads", "BM_PlainRead64KiB");
   benchmark::Shutdown();

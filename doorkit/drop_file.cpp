@@ -251,8 +251,10 @@ void ReadLineFile(std::string_view bytes, DropFile& file) {
     case DropFileFormat::kDorInfo: {
       std::string name(in.Line(7));
       const std::string_view last = in.Line(8);
-      if (!last.empty() && last != in.Line(7))
-        name += (name.empty() ? "" : " ") + std::string(last);
+      if (!last.empty() && last != in.Line(7)) {
+        if (!name.empty()) name += ' ';
+        name += last;
+      }
       info.UserName.Assign(name);
       seconds = in.Number(12) * 60;
       break;

@@ -33,6 +33,26 @@ void SortTable(MatchTable& table) {
   }
 }
 
+// The progress marks, one dot per record read, handed to WriteText in runs
+// of up to 80 dots (as many as it sends at once) rather than one call each:
+// the caller sees the same bytes.
+class ProgressDots {
+ public:
+  void Add() {
+    if (++pending_ == kRun.size()) Hand();
+  }
+  void Hand() {
+    if (pending_ > 0) WriteText(kRun.substr(0, pending_));
+    pending_ = 0;
+  }
+
+ private:
+  static constexpr std::string_view kRun =
+      "................................................................................";
+  static_assert(kRun.size() == 80);
+  std::size_t pending_ = 0;
+};
+
 void ScoreMembers(char gender, MatchTable& table) {
   for (int i = 1; i <= kTableSlots; ++i) table[i].Total = kNoMember;
 
@@ -46,20 +66,28 @@ void ScoreMembers(char gender, MatchTable& table) {
   // ViewRecord ends holding the last one, as if each had been read into it
   // in turn.
   const PersonRecord* record = nullptr;
+  ProgressDots dots;
   for (long r = 1; r <= last; ++r) {
+    // The dots so far go out before the file is read (which may wait for a
+    // lock).
+    if (!file.InBlock()) dots.Hand();
     record = &file.Next();
     if (UpperKey(record->Gender) == gender && r != CallerRecordNo) {
-      MatchEntry& slot = table[kTableSlots];
-      slot.Total = DifferenceTotal(CallerRecord, *record);
-      slot.RecordNo = static_cast<std::int32_t>(r);
-      slot.MemberName.Assign(record->Name.View());
+      const std::int32_t total = DifferenceTotal(CallerRecord, *record);
       // Slots 1 to 12 are in order after every sort, so a candidate whose
       // total is not below slot 12's would not move: the sort would leave
-      // the table exactly as it is, and is skipped.
-      if (slot.Total < table[kListedSlots].Total) SortTable(table);
+      // the table exactly as it is, and is skipped (slot 13 is never shown).
+      if (total < table[kListedSlots].Total) {
+        MatchEntry& slot = table[kTableSlots];
+        slot.Total = total;
+        slot.RecordNo = static_cast<std::int32_t>(r);
+        slot.MemberName.Assign(record->Name.View());
+        SortTable(table);
+      }
     }
-    WriteText(".");
+    dots.Add();
   }
+  dots.Hand();
   if (record != nullptr) ViewRecord = *record;
   file.Close();
 }

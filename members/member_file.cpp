@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 
-#include <new>
-
 #include "doorkit/file_lock.h"
 #include "doorkit/runtime_error.h"
 #include "doorkit/whole_write.h"
@@ -16,7 +14,9 @@ off_t RecordOffset(long record_no) {
 
 }  // namespace
 
-MemberFile::MemberFile() : fd_(CheckedOpen(kMemberFileName, O_RDWR)) {}
+MemberFile::MemberFile()
+    : fd_(CheckedOpen(kMemberFileName, O_RDWR)),
+      block_(new unsigned char[kBlockRecords * kPersonRecordSize]) {}
 
 MemberFile::~MemberFile() {
   if (fd_ >= 0) Close();
@@ -34,6 +34,7 @@ void MemberFile::Seek(long record_no) {
 }
 
 void MemberFile::FillBlock() {
+  if (fd_ < 0) RunError(kFileNotOpen);
   if (position_ < 0) RunError(kDiskReadError);
   if (position_ >= count_) RecordCount();
   // Reading at or past the last whole record is a read past the end.
@@ -45,21 +46,10 @@ void MemberFile::FillBlock() {
   {
     // Whole records only: no writer is half-way through any of them.
     FileLock lock(fd_, LockKind::kShared, offset, static_cast<off_t>(bytes));
-    CheckedReadExactAt(fd_, block_, bytes, offset);  // a short read: the file shrank
+    CheckedReadExactAt(fd_, block_.get(), bytes, offset);  // a short read: the file shrank
   }
   block_first_ = position_;
   block_records_ = n;
-}
-
-const PersonRecord& MemberFile::BlockRecord(long index) const {
-  return *std::launder(
-      reinterpret_cast<const PersonRecord*>(block_ + index * static_cast<long>(kPersonRecordSize)));
-}
-
-const PersonRecord& MemberFile::Next() {
-  if (fd_ < 0) RunError(kFileNotOpen);
-  if (position_ < block_first_ || position_ >= block_first_ + block_records_) FillBlock();
-  return BlockRecord(position_++ - block_first_);
 }
 
 void MemberFile::Read(PersonRecord& record) { record = Next(); }
@@ -98,6 +88,7 @@ long MemberFile::AppendRecord(const PersonRecord& record, void (*before_write)(l
 
 void MemberFile::Close() {
   const int fd = fd_;
+  block_records_ = 0;
   fd_ = -1;
   CheckedClose(fd);
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "members/person_record.h"
@@ -33,6 +35,10 @@ class MemberFile {
   // reaches it, so a file that grew meanwhile is still read to its end; a
   // read at or past the last whole record ends the program with error 100.
   const PersonRecord& Next();
+  // True when Next is served from the block, without reading the file.
+  bool InBlock() const {
+    return position_ >= block_first_ && position_ < block_first_ + block_records_;
+  }
   // Next, copied into `record`.
   void Read(PersonRecord& record);
   // Writes under an exclusive lock on the record; the record lands whole
@@ -54,7 +60,6 @@ class MemberFile {
   // Reads the block that starts at the position. The one place where the
   // file is read.
   void FillBlock();
-  const PersonRecord& BlockRecord(long index) const;
 
   int fd_ = -1;
   long position_ = 0;
@@ -62,9 +67,18 @@ class MemberFile {
   long block_first_ = 0;    // record number of the block's first record
   long block_records_ = 0;  // whole records in the block; 0 for none
   // Records as they lie in the file; left uninitialised, only what was read
-  // is looked at.
-  alignas(PersonRecord) unsigned char block_[kBlockRecords * kPersonRecordSize];
+  // is looked at. On the heap, where each open reuses the memory of the one
+  // before (on the stack, every caller's depth would touch memory of its
+  // own).
+  std::unique_ptr<unsigned char[]> block_;
 };
+
+inline const PersonRecord& MemberFile::Next() {
+  if (!InBlock()) FillBlock();
+  const long index = position_++ - block_first_;
+  return *std::launder(reinterpret_cast<const PersonRecord*>(
+      block_.get() + index * static_cast<long>(kPersonRecordSize)));
+}
 
 // Creates (or empties) the member file and writes the header record.
 void CreateMemberFile();
