@@ -3,18 +3,23 @@
 // by which a message ends.
 #include "mail/mailbox.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "doorkit/door_session.h"
+#include "doorkit/posix_file_system.h"
 #include "mail/file_exists.h"
 #include "mail/message_composer.h"
 #include "members/door_state.h"
 #include "tests/door/transcript.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/forked_session.h"
 #include "tests/support/member_files.h"
 
 using transcript::Composer;
@@ -143,6 +148,61 @@ TEST_F(MailboxTest, WhatWasShownCountsForThatMailboxOnly) {
   EXPECT_EQ(folder_.Slurp("dlog4.dat"), a);
   RemoveShownMail(3);
   EXPECT_EQ(folder_.Slurp("dlog3.dat"), "");
+}
+
+// Every change of a mailbox lands whole or leaves the file exactly as it
+// was (bytes after a Ctrl-Z included), and a lock another session holds
+// ends the door with "access denied" before anything changes.
+TEST_F(MailboxTest, FailedChangesAndLocksHeldElsewhereLeaveTheMailboxAsItWas) {
+  const std::string before = MailBlock("Ann", {"first"}) + "\x1A" + std::string(30, 'j');
+  const std::vector<std::string> block = {std::string(79, '-'), "Message from Bob",
+                                          std::string(79, '-')};
+  const auto append = [&block] { AppendToMailbox(3, block); };
+  const auto remove = [&block] {
+    ShowNewMail();
+    AppendToMailbox(3, block);
+    RemoveShownMail(3);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(FaultyFileSystem&)> fault;
+    int held;  // a lock another session holds on the mailbox: -1 none
+    std::function<void()> body;
+    int status;
+    std::string after;
+  };
+  const std::string appended = MailBlock("Ann", {"first"}) + MailBlock("Bob", {});
+  const std::vector<Case> cases = {
+      {"append stops part-way", [](auto& fs) { fs.StopShort("dlog3.dat", 50); }, -1, append, 101,
+       before},
+      {"append on a full disk", [](auto& fs) { fs.ShortWrites("dlog3.dat", 0); }, -1, append, 101,
+       before},
+      {"append while another session writes", nullptr, F_WRLCK, append, 5, before},
+      {"append while another session reads", nullptr, F_RDLCK, append, 5, before},
+      {"display while another session writes", nullptr, F_WRLCK, [] { ShowMailbox(3); }, 5, before},
+      {"emptying stops part-way", [](auto& fs) { fs.StopShort("dlog3.dat", 300, EIO); }, -1, remove,
+       101, appended},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.Write("dlog3.dat", before);
+    FileSystem& posix = PosixFileSystem::Instance();
+    const int other = posix.Open("dlog3.dat", O_RDWR, 0);
+    if (c.held >= 0) {
+      const LockKind kind = c.held == F_WRLCK ? LockKind::kExclusive : LockKind::kShared;
+      ASSERT_EQ(posix.Lock(other, kind, 0, 0, 0), 0);
+    }
+    FaultyFileSystem faulty;
+    faulty.LimitLockWait(0);
+    if (c.fault) c.fault(faulty);
+    ScriptedPlatform caller;
+    Begin(caller);
+    Type(caller, "x");  // the pause after the display
+    const ProgramResult r = RunForked(caller, c.body);
+    posix.Close(other);
+    EXPECT_EQ(r.Status, c.status);
+    EXPECT_EQ(folder_.Slurp("dlog3.dat"), c.after);
+  }
 }
 
 TEST_F(MailboxTest, FileExistsWantsAFileOpenForReadingAndWriting) {
