@@ -95,9 +95,3 @@ int TryOpenForAppend(const std::string& path) {
   if (fd >= 0) CutAtCtrlZAndSeekEnd(fd);
   return fd;
 }
-
-int OpenForAppend(const std::string& path) {
-  const int fd = TryOpenForAppend(path);
-  if (fd < 0) RunError(OpenErrorCode(errno, path));
-  return fd;
-}

@@ -52,11 +52,9 @@ class TextFileReader {
 // reading and writing; writes go at the (new) end.
 //
 // TryOpenForAppend gives -1 when the file cannot be opened (a missing
-// file, say) and leaves errno set; OpenForAppend ends the program with the
-// run-time error report then. A failing cut is a run-time error in both.
+// file, say) and leaves errno set. A failing cut is a run-time error.
 int TryOpenForAppend(const std::string& path);
 // Opens an existing text file with the given open flags, or gives -1 (with
 // errno set) when it cannot be opened; a folder counts as a file that
 // cannot be opened (EISDIR).
 int TryOpenTextFile(const std::string& path, int flags);
-int OpenForAppend(const std::string& path);

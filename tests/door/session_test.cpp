@@ -492,6 +492,18 @@ TEST_F(FullMemberFileTest, NewCallerIsToldAndNothingIsWritten) {
   EXPECT_FALSE(folder_.Exists("dlog0.dat"));
 }
 
+// A caller without a record number has no mailbox: M in the Client-Viewer,
+// on the caller's own number 0, starts no message.
+TEST_F(FullMemberFileTest, NoMessageToNumberZeroFromTheClientViewer) {
+  ScriptedPlatform caller;
+  Type(caller, " 6mqq");
+  const std::string out = RunSession(caller);
+  EXPECT_NE(out.find("Selection 0:"), std::string::npos);
+  EXPECT_EQ(out.find("Max length: 5 lines"), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - Menu('Q').size()), Menu('Q'));
+  EXPECT_FALSE(folder_.Exists("dlog0.dat"));
+}
+
 TEST_F(FullMemberFileTest, ExistingMemberIsStillFoundAndSaved) {
   ScriptedPlatform caller;
   Type(caller, " 4\r\r\r\r\r\r\rnew text\rq");

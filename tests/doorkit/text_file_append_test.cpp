@@ -1,5 +1,5 @@
-// Opening a text file for appending: written text goes at the end, or in
-// place of the first Ctrl-Z within the last 128 bytes.
+// Opening a text file for appending (the log file): written text goes at
+// the end, or in place of the first Ctrl-Z within the last 128 bytes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,7 +31,7 @@ TEST(TextFileAppendTest, AppendsAtTheEndOrAtACtrlZNearIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     folder.Write("box.txt", c.before);
-    const int fd = OpenForAppend("box.txt");
+    const int fd = TryOpenForAppend("box.txt");
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "new\r\n", 5), 5);
     ::close(fd);
