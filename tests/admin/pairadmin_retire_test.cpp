@@ -60,11 +60,11 @@ TEST(PairadminRetireTest, NoListOrSearchOffersTheMemberAndTheOldNameRegistersAne
   WriteBoard(folder);
   ASSERT_EQ(RunAdmin({"retire", "2"}).Status, 0);
 
-  // Bo: mail pause, the list of women, the Client-Viewer's search for any
-  // name (Enter alone matches everybody), quit the search, the viewer, the
-  // door.
+  // Bo: mail pause, the list of women, the Client-Viewer on to record 2,
+  // its search for any name (Enter alone matches everybody), "no" to every
+  // member offered, quit the viewer and the door.
   ScriptedPlatform bo;
-  Type(bo, " 20\r6G\rqqq");
+  Type(bo, " 20\r6.G\rnqq");
   ParameterFields bo_fields;
   bo_fields.UserName = "Bo Lind";
   bo_fields.Gender = "M";
@@ -73,8 +73,15 @@ TEST(PairadminRetireTest, NoListOrSearchOffersTheMemberAndTheOldNameRegistersAne
                      kCrLf + Line("Enter the number of the person to view, or \"0\" to exit.")),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Do you mean \"Bo Lind\"? (y/n/q):Quit"), std::string::npos) << out;
-  EXPECT_EQ(out.find("retired"), std::string::npos);
+  // The viewer shows the record as retired, with nothing else in it.
+  EXPECT_NE(out.find(Line("Selection 2:") + Line("  Name:         " + std::string(kRetiredName)) +
+                     Line("  Phone number: ")),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(Line("  Gender:        ")), std::string::npos);
+  // The search offers Bo alone.
+  EXPECT_NE(out.find("Do you mean \"Bo Lind\"? (y/n/q):No"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Do you mean \"(retired"), std::string::npos);
 
   // Jane comes back: a new member, number 3; the retired record stays.
   const std::string retired = RecordAt(folder.Slurp("people.dat"), 2).bytes;
