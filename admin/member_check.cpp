@@ -16,7 +16,12 @@
 
 namespace {
 
-std::string Quoted(std::string_view bytes) { return "\"" + Cp437ToUtf8(bytes) + "\""; }
+std::string Quoted(std::string_view bytes) {
+  std::string quoted(1, '"');
+  quoted += Cp437ToUtf8(bytes);
+  quoted += '"';
+  return quoted;
+}
 std::string RecordLabel(long n) { return "record " + std::to_string(n); }
 
 bool HeaderIsInitializers(const PersonRecord& header) {

@@ -120,8 +120,13 @@ void FillPersonalInfo(PersonRecord& r, Random& random) {
 std::string NewName(char gender, std::set<std::string>& taken, Random& random) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string name(gender == 'F' ? random.Pick(kWomen) : random.Pick(kMen));
-    if (attempt >= 20) name += std::string(" ") + static_cast<char>('A' + random.Below(26)) + ".";
-    name += " " + std::string(random.Pick(kLastNames));
+    if (attempt >= 20) {
+      name += ' ';
+      name += static_cast<char>('A' + random.Below(26));
+      name += '.';
+    }
+    name += ' ';
+    name += random.Pick(kLastNames);
     if (taken.insert(name).second) return name;
   }
   Fail(kPeopleFile, "no unused name left to give a new member");

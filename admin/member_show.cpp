@@ -43,7 +43,10 @@ long FindMember(const MemberFileImage& image, const std::string& which) {
   if (alike.size() == 1) return alike.front();
   if (alike.empty()) Fail(kPeopleFile, "no member named \"" + which + "\"");
   std::string numbers;
-  for (const long n : alike) numbers += " " + std::to_string(n);
+  for (const long n : alike) {
+    numbers += ' ';
+    numbers += std::to_string(n);
+  }
   Fail(kPeopleFile,
        "several members are named \"" + which + "\" but for case:" + numbers + "; give the number");
 }
