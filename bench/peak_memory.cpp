@@ -7,6 +7,7 @@
 // Each measurement runs in a process of its own, whose only child is the
 // door, so getrusage(RUSAGE_CHILDREN) gives the door's maximum resident
 // set size (ru_maxrss, in KiB on Linux).
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +71,9 @@ Measurement MeasureSession(long members) {
     ::dup2(to_door[0], STDIN_FILENO);
     ::dup2(from_door[1], STDOUT_FILENO);
     ::close(to_door[0]), ::close(to_door[1]), ::close(from_door[0]), ::close(from_door[1]);
+    // The same memory layout on every run: with random placement the pages
+    // that a session touches vary by some 100 KiB from run to run.
+    ::personality(ADDR_NO_RANDOMIZE);
     ::execl(PAIRLOOM_PATH, "pairloom", "door.sys", static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -128,7 +132,7 @@ Measurement MeasureInOwnProcess(long members) {
 }  // namespace
 
 int main() {
-  constexpr int kRuns = 15;
+  constexpr int kRuns = 41;
   long measurer_kib = 0;
   std::printf("Peak resident set size of pairloom over one scripted session, %d runs each\n",
               kRuns);

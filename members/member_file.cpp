@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <memory>
+
 #include "doorkit/file_lock.h"
 #include "doorkit/runtime_error.h"
 #include "doorkit/whole_write.h"
@@ -12,13 +14,22 @@ off_t RecordOffset(long record_no) {
   return static_cast<off_t>(record_no) * static_cast<off_t>(kPersonRecordSize);
 }
 
+// The block memory of the last member file closed, kept for the next open:
+// every open reads into the same pages, so the door's memory stays that of
+// one block however many accesses it makes (freed memory would be carved
+// up by other allocations, and the next block would touch new pages).
+std::unique_ptr<unsigned char[]> spare_block;
+
 }  // namespace
 
 MemberFile::MemberFile()
     : fd_(CheckedOpen(kMemberFileName, O_RDWR)),
-      block_(new unsigned char[kBlockRecords * kPersonRecordSize]) {}
+      block_(spare_block ? std::move(spare_block)
+                         : std::unique_ptr<unsigned char[]>(
+                               new unsigned char[kBlockRecords * kPersonRecordSize])) {}
 
 MemberFile::~MemberFile() {
+  if (!spare_block) spare_block = std::move(block_);
   if (fd_ >= 0) Close();
 }
 
@@ -31,6 +42,7 @@ long MemberFile::RecordCount() {
 void MemberFile::Seek(long record_no) {
   if (fd_ < 0) RunError(kFileNotOpen);
   position_ = record_no;
+  run_ = false;
 }
 
 void MemberFile::FillBlock() {
@@ -40,7 +52,8 @@ void MemberFile::FillBlock() {
   // Reading at or past the last whole record is a read past the end.
   const long available = count_ - position_;
   if (available <= 0) RunError(kDiskReadError);
-  const long n = available < kBlockRecords ? available : kBlockRecords;
+  const long n = !run_ ? 1 : available < kBlockRecords ? available : kBlockRecords;
+  run_ = true;
   const std::size_t bytes = static_cast<std::size_t>(n) * kPersonRecordSize;
   const off_t offset = RecordOffset(position_);
   {

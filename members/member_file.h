@@ -29,8 +29,10 @@ class MemberFile {
   // the position moves on by one. The reference stays good until the next
   // read, write or close: a caller copies out only what it keeps.
   //
-  // Reads go through a block of whole records (64 KiB at most), so a run of
-  // reads from record 1 costs one read of the file per block. The record
+  // The first read after opening or positioning takes just that record;
+  // reads that go on from there take whole records in blocks of 64 KiB at
+  // most, so a run of reads from record 1 costs one read of the file per
+  // block, and a single record costs no more than itself. The record
   // count is taken once per open and taken again only when the position
   // reaches it, so a file that grew meanwhile is still read to its end; a
   // read at or past the last whole record ends the program with error 100.
@@ -66,6 +68,7 @@ class MemberFile {
   long count_ = -1;         // record count as last taken; -1 until then
   long block_first_ = 0;    // record number of the block's first record
   long block_records_ = 0;  // whole records in the block; 0 for none
+  bool run_ = false;        // reads go on from the last block: read ahead
   // Records as they lie in the file; left uninitialised, only what was read
   // is looked at. On the heap, where each open reuses the memory of the one
   // before (on the stack, every caller's depth would touch memory of its

@@ -277,10 +277,10 @@ TEST_F(MatchListTest, DotsSoFarAreSentBeforeEachReadOfTheFile) {
     locks = watcher.output_at_lock;
   }
   EXPECT_TRUE(platform.Output().starts_with(Scoring(700) + kListHead));
-  // One read per block of 204 records, each after the dots of every record
-  // before it.
+  // Record 1 alone, then one read per block of 204 records, each after the
+  // dots of every record before it.
   const std::size_t head = Scoring(0).size();
-  EXPECT_EQ(locks, (std::vector<std::size_t>{head, head + 204, head + 408, head + 612}));
+  EXPECT_EQ(locks, (std::vector<std::size_t>{head, head + 1, head + 205, head + 409, head + 613}));
 }
 
 TEST_F(MatchListTest, OnlyTheExactChoiceZeroLeaves) {

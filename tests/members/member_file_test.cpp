@@ -152,6 +152,24 @@ TEST(MemberFileTest, RecordsLookedAtInPlaceAcrossReadBlocks) {
   EXPECT_EQ(file.Next().Name.View(), "M205");
 }
 
+TEST(MemberFileTest, ARecordReadAfterPositioningIsReadAlone) {
+  WorkFolder folder;
+  const std::vector<PersonRecord> members = Numbered(10);
+  WriteMemberFile(folder, members);
+  MemberFile file;
+  file.Seek(5);
+  EXPECT_EQ(file.Next().Name.View(), "M5");
+  // Another session rewrites records 6 and 9 meanwhile: record 6 was not
+  // read ahead, but the reads that go on from it take the rest in one block.
+  std::string bytes = folder.Slurp("people.dat");
+  bytes.replace(6 * kRecordBytes, kRecordBytes, RecordBytes(MakeMember("Six")));
+  folder.Write("people.dat", bytes);
+  EXPECT_EQ(file.Next().Name.View(), "Six");
+  bytes.replace(9 * kRecordBytes, kRecordBytes, RecordBytes(MakeMember("Nine")));
+  folder.Write("people.dat", bytes);
+  for (const char* name : {"M7", "M8", "M9"}) EXPECT_EQ(file.Next().Name.View(), name);
+}
+
 TEST(MemberFileTest, FileThatGrowsDuringAnOpenIsReadToItsNewEnd) {
   WorkFolder folder;
   WriteMemberFile(folder, Numbered(3));
