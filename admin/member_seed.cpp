@@ -90,7 +90,7 @@ Camps MakeCamps(Random& random) {
   Camps camps{};
   for (int c = 0; c < kCampPairs; ++c) {
     for (int q = 0; q < MaxQuestion; ++q) {
-      const int answer = random.Unit() < 0.7 ? (random.Below(2) ? 4 : 1) : random.Between(2, 3);
+      const int answer = random.Unit() < 0.85 ? (random.Below(2) ? 4 : 1) : random.Between(2, 3);
       camps.Typical[2 * c][q] = static_cast<std::uint8_t>(answer);
       camps.Typical[2 * c + 1][q] = static_cast<std::uint8_t>(5 - answer);
     }
@@ -107,9 +107,13 @@ void FillAnswers(PersonRecord& r, const std::uint8_t* typical, double keep, Rand
 
 void FillPersonalInfo(PersonRecord& r, Random& random) {
   r.Phone.Assign("555-" + std::to_string(random.Between(1000, 9999)));
-  r.Weight.Assign(std::to_string(random.Between(100, 240)) + " lb");
-  r.Height.Assign(std::to_string(random.Between(4, 6)) + "'" +
-                  std::to_string(random.Between(0, 11)) + "\"");
+  const bool woman = r.Gender == 'F';
+  const int inches = woman ? random.Between(59, 70) : random.Between(64, 77);
+  r.Height.Assign(std::to_string(inches / 12) + "'" + std::to_string(inches % 12) + "\"");
+  // Roughly in proportion to the height, give or take.
+  r.Weight.Assign(
+      std::to_string(inches * (woman ? 2 : 3) - (woman ? 0 : 45) + random.Between(-15, 30)) +
+      " lb");
   r.HairColor.Assign(random.Pick(kHair));
   r.EyeColor.Assign(random.Pick(kEyes));
   r.SkinColor.Assign(random.Pick(kSkin));
@@ -169,7 +173,7 @@ void SeedMembers(std::ostream& out, const SeedOptions& options) {
     // The demo caller sits close to the first camp, so every kind of match
     // shows up in its lists.
     const int camp = caller ? 0 : random.Below(2 * kCampPairs);
-    FillAnswers(r, camps.Typical[camp], caller ? 0.9 : 0.3 + 0.7 * random.Unit(), random);
+    FillAnswers(r, camps.Typical[camp], caller ? 0.9 : 0.4 + 0.6 * random.Unit(), random);
     bytes += StoredBytes(r);
   }
   // As at registration, a new member starts with an empty mailbox: emptied

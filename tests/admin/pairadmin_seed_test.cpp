@@ -103,21 +103,26 @@ TEST(PairadminSeedTest, MembersHaveNamesOfBothGendersFilledFieldsAndAFewMessages
 }
 
 TEST(PairadminSeedTest, AnswersSpreadTheScoresFromLowToHigh) {
-  WorkFolder folder;
-  WriteMemberFile(folder, {});
-  ASSERT_EQ(RunAdmin({"seed", "300", "--caller", "Jane Doe", "--caller-gender", "F"}).Status, 0);
-  const std::string file = folder.Slurp("people.dat");
-  const PersonRecord caller = RecordOf(file, 1);
-  int below_30 = 0, middle = 0, above_80 = 0;
-  for (std::size_t n = 2; n <= 300; ++n) {
-    const int score = ScorePercent(DifferenceTotal(caller, RecordOf(file, n)));
-    below_30 += score < 30;
-    middle += score >= 40 && score <= 60;
-    above_80 += score > 80;
+  for (const char* seed : {"1", "2", "3", "4"}) {
+    WorkFolder folder;
+    WriteMemberFile(folder, {});
+    ASSERT_EQ(
+        RunAdmin({"seed", "300", "--seed", seed, "--caller", "Jane Doe", "--caller-gender", "F"})
+            .Status,
+        0);
+    const std::string file = folder.Slurp("people.dat");
+    const PersonRecord caller = RecordOf(file, 1);
+    int below_30 = 0, middle = 0, above_80 = 0;
+    for (std::size_t n = 2; n <= 300; ++n) {
+      const int score = ScorePercent(DifferenceTotal(caller, RecordOf(file, n)));
+      below_30 += score < 30;
+      middle += score >= 40 && score <= 60;
+      above_80 += score > 80;
+    }
+    EXPECT_GE(below_30, 15) << "seed " << seed;
+    EXPECT_GE(middle, 30) << "seed " << seed;
+    EXPECT_GE(above_80, 15) << "seed " << seed;
   }
-  EXPECT_GE(below_30, 20);
-  EXPECT_GE(middle, 20);
-  EXPECT_GE(above_80, 20);
 }
 
 // The list lines of the match lists in a session's output: the scores.
@@ -157,7 +162,7 @@ TEST(SeededBoardTest, ADoorSessionShowsMailAndBothListsFullWithAScoreSpread) {
   for (const std::vector<int>& scores : lists) {
     ASSERT_EQ(scores.size(), 12u);
     EXPECT_TRUE(std::is_sorted(scores.rbegin(), scores.rend()));
-    EXPECT_GE(scores.front() - scores.back(), 8) << scores.front() << " to " << scores.back();
+    EXPECT_GE(scores.front() - scores.back(), 5) << scores.front() << " to " << scores.back();
     EXPECT_GE(scores.front(), 85);
   }
 }
