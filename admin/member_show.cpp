@@ -37,8 +37,10 @@ long FindMember(const MemberFileImage& image, const std::string& which) {
   std::vector<long> alike;
   for (long n = 1; n < image.Count(); ++n) {
     const std::string_view name = image.Records[static_cast<std::size_t>(n)].Name.View();
-    if (name == which) return n;
-    if (SameIgnoringCase(name, which)) alike.push_back(n);
+    // The name as stored, or as the shell types it: in UTF-8.
+    const std::string utf8 = Cp437ToUtf8(name);
+    if (name == which || utf8 == which) return n;
+    if (SameIgnoringCase(name, which) || SameIgnoringCase(utf8, which)) alike.push_back(n);
   }
   if (alike.size() == 1) return alike.front();
   if (alike.empty()) Fail(kPeopleFile, "no member named \"" + which + "\"");

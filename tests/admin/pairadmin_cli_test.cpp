@@ -220,9 +220,12 @@ TEST(PairadminShowTest, ShowsTheWholeRecordAndTheMailbox) {
               std::string::npos)
         << out;
   }
-  const AdminRun juergen = RunAdmin({"show", "1"});
-  EXPECT_NE(juergen.Out.find("Name:         J\u00FCrgen M\u00F6ller\n"), std::string::npos);
-  EXPECT_NE(juergen.Out.find("Mailbox dlog1.dat: 2 messages\n"), std::string::npos);
+  for (const char* which : {"1", "J\u00FCrgen M\u00F6ller", "j\u00FCrgen m\u00F6ller"}) {
+    const AdminRun juergen = RunAdmin({"show", which});
+    EXPECT_EQ(juergen.Status, 0) << which << juergen.Err;
+    EXPECT_NE(juergen.Out.find("Name:         J\u00FCrgen M\u00F6ller\n"), std::string::npos);
+    EXPECT_NE(juergen.Out.find("Mailbox dlog1.dat: 2 messages\n"), std::string::npos);
+  }
 }
 
 }  // namespace
