@@ -37,20 +37,22 @@ TEST(LineOutputTest, StopKeyDuringADisplayActsWithinOneMoreCharacter) {
     shown += line + "\r\n";
   }
   folder.Write("long.txt", file);
-  // The stop key reaches the program once it has written this many bytes:
-  // in the first line, in a later one, and past several flushes of held
-  // output.
-  for (std::size_t after : {std::size_t{3}, std::size_t{150}, std::size_t{5000}}) {
-    SCOPED_TRACE(after);
-    ASSERT_NE(shown[after], '\r');
-    ChildProcess probe(LINE_PROBE_PATH, {"display", "long.txt", std::to_string(after)});
-    ASSERT_TRUE(probe.Wait());
-    EXPECT_EQ(probe.ExitStatus(), 0);
-    const std::string end = "\r\n\r\nstopped\r\n";
-    const std::string& out = probe.Output();
-    EXPECT_TRUE(out == shown.substr(0, after) + end || out == shown.substr(0, after + 1) + end)
-        << out.substr(out.size() > 80 ? out.size() - 80 : 0);
-  }
+  // Each stop key (Ctrl-C, Ctrl-K, Ctrl-N, Ctrl-X, space) reaches the
+  // program once it has written this many bytes: in the first line, in a
+  // later one, and past several flushes of held output.
+  for (int key : {3, 11, 14, 24, 32})
+    for (std::size_t after : {std::size_t{3}, std::size_t{150}, std::size_t{5000}}) {
+      SCOPED_TRACE("key " + std::to_string(key) + " after " + std::to_string(after));
+      ASSERT_NE(shown[after], '\r');
+      ChildProcess probe(LINE_PROBE_PATH,
+                         {"display", "long.txt", std::to_string(after), std::to_string(key)});
+      ASSERT_TRUE(probe.Wait());
+      EXPECT_EQ(probe.ExitStatus(), 0);
+      const std::string end = "\r\n\r\nstopped\r\n";
+      const std::string& out = probe.Output();
+      EXPECT_TRUE(out == shown.substr(0, after) + end || out == shown.substr(0, after + 1) + end)
+          << out.substr(out.size() > 80 ? out.size() - 80 : 0);
+    }
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 // (NoKeyWaiting, as a long computation that looks for keys would); then
 // "key" or "no key", and ends.
 //
-// "line_probe display FILE N": shows FILE with the text-file display while
-// a stop key (Ctrl-C) reaches standard input, a pipe of its own, right
-// after the display has written N bytes.
+// "line_probe display FILE N KEY": shows FILE with the text-file display
+// while the key of code KEY reaches standard input, a pipe of its own,
+// right after the display has written N bytes.
 #include <time.h>
 #include <unistd.h>
 
@@ -29,19 +29,18 @@ double Seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// The POSIX line, which types the stop key on its own input once `after`
-// bytes have been written.
-class StopKeyAfter final : public Platform {
+// The POSIX line, which types `key` on its own input once `after` bytes
+// have been written.
+class KeyAfter final : public Platform {
  public:
-  StopKeyAfter(std::size_t after, int key_fd) : after_(after), key_fd_(key_fd) {}
+  KeyAfter(std::size_t after, char key, int key_fd) : after_(after), key_(key), key_fd_(key_fd) {}
   bool ReadByte(unsigned char& key) override { return line_.ReadByte(key); }
   bool ByteWaiting() override { return line_.ByteWaiting(); }
   bool WriteBytes(std::string_view bytes) override {
     const bool sent = line_.WriteBytes(bytes);
     written_ += bytes.size();
     if (written_ >= after_ && key_fd_ >= 0) {
-      const char stop = 3;
-      if (::write(key_fd_, &stop, 1) != 1) std::exit(3);
+      if (::write(key_fd_, &key_, 1) != 1) std::exit(3);
       key_fd_ = -1;
     }
     return sent;
@@ -52,6 +51,7 @@ class StopKeyAfter final : public Platform {
  private:
   PosixPlatform& line_ = PosixPlatform::Instance();
   std::size_t after_;
+  char key_;
   std::size_t written_ = 0;
   int key_fd_;
 };
@@ -69,10 +69,11 @@ int main(int argc, char** argv) {
     WriteLine(key ? "key" : "no key");
     return 0;
   }
-  if (mode == "display" && argc == 4) {
+  if (mode == "display" && argc == 5) {
     int keys[2];
     if (::pipe(keys) != 0 || ::dup2(keys[0], STDIN_FILENO) < 0) return 2;
-    StopKeyAfter line(static_cast<std::size_t>(std::atol(argv[3])), keys[1]);
+    KeyAfter line(static_cast<std::size_t>(std::atol(argv[3])),
+                  static_cast<char>(std::atoi(argv[4])), keys[1]);
     InstallPlatform(&line);
     DoorSession.DoorInfo.ScreenWidth = 80;
     ShowTextFile(argv[2]);
