@@ -34,6 +34,7 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   CLI::App app{"pairadmin: the sysop's tool for the door's member file and mailboxes"};
   app.require_subcommand(1);
+  app.fallthrough();  // -C also after the command
   std::string folder;
   app.add_option("-C,--directory", folder, "Work on the board files in DIR")->option_text("DIR");
 

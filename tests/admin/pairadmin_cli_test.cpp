@@ -77,6 +77,7 @@ TEST(PairadminCliTest, AMissingFileOrFolderIsNamedOnStandardError) {
       {{"check"}, "pairadmin: people.dat: no such file\n"},
       {{"retire", "1"}, "pairadmin: people.dat: no such file\n"},
       {{"-C", "nowhere", "list"}, "pairadmin: nowhere: cannot change to this folder"},
+      {{"check", "-C", "nowhere"}, "pairadmin: nowhere: cannot change to this folder"},
   };
   for (const auto& c : cases) {
     const AdminRun run = RunAdmin(c.args);
