@@ -63,7 +63,7 @@ void SaveCaller() {
   WriteLine("Saving!");
   MemberFile file;
   file.Seek(CallerRecordNo);
-  file.Write(CallerRecord);
+  file.WriteUnlessRetired(CallerRecord);
   file.Close();
   RemoveShownMail(CallerRecordNo);
 }

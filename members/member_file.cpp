@@ -7,6 +7,7 @@
 #include "doorkit/file_lock.h"
 #include "doorkit/runtime_error.h"
 #include "doorkit/whole_write.h"
+#include "members/retired_member.h"
 
 namespace {
 
@@ -67,17 +68,29 @@ void MemberFile::FillBlock() {
 
 void MemberFile::Read(PersonRecord& record) { record = Next(); }
 
-void MemberFile::Write(const PersonRecord& record) {
+void MemberFile::Write(const PersonRecord& record) { WriteAtPosition(record, false); }
+
+bool MemberFile::WriteUnlessRetired(const PersonRecord& record) {
+  return WriteAtPosition(record, true);
+}
+
+bool MemberFile::WriteAtPosition(const PersonRecord& record, bool unless_retired) {
   if (fd_ < 0) RunError(kFileNotOpen);
   const off_t offset = RecordOffset(position_);
   {
     // The record lands whole or the old one stays; no reader sees it half
     // written.
     FileLock lock(fd_, LockKind::kExclusive, offset, static_cast<off_t>(kPersonRecordSize));
+    if (unless_retired && CheckedFileSize(fd_) >= offset + static_cast<off_t>(kPersonRecordSize)) {
+      PersonRecord stored;
+      CheckedReadExactAt(fd_, &stored.Name, sizeof stored.Name, offset);
+      if (IsRetired(stored)) return false;
+    }
     CheckedWriteWholeAt(fd_, &record, kPersonRecordSize, offset);
   }
   block_records_ = 0;  // the block may hold the old record
   if (++position_ > count_ && count_ >= 0) count_ = position_;
+  return true;
 }
 
 long MemberFile::AppendRecord(const PersonRecord& record, void (*before_write)(long number)) {

@@ -46,6 +46,10 @@ class MemberFile {
   // Writes under an exclusive lock on the record; the record lands whole
   // or the file stays as it was (then run-time error 101).
   void Write(const PersonRecord& record);
+  // Write, unless the record stored at the position is a retired member's
+  // (members/retired_member.h): a member whom the sysop retired while the
+  // member's session ran stays retired. False when nothing was written.
+  bool WriteUnlessRetired(const PersonRecord& record);
   // Registration: under an exclusive lock on the end of the file, writes
   // `record` whole as the next record and returns its number (the record
   // count before it). Returns 0 and writes nothing when the file already
@@ -59,6 +63,7 @@ class MemberFile {
  private:
   static constexpr long kBlockRecords = 65536 / kPersonRecordSize;  // 204 records
 
+  bool WriteAtPosition(const PersonRecord& record, bool unless_retired);
   // Reads the block that starts at the position. The one place where the
   // file is read.
   void FillBlock();

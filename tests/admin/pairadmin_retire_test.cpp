@@ -7,6 +7,7 @@
 #include "members/retired_member.h"
 #include "tests/admin/admin_tool.h"
 #include "tests/door/transcript.h"
+#include "tests/support/child_process.h"
 #include "tests/support/member_files.h"
 
 using namespace transcript;
@@ -94,6 +95,25 @@ TEST(PairadminRetireTest, NoListOrSearchOffersTheMemberAndTheOldNameRegistersAne
   EXPECT_EQ(RecordAt(file, 2).bytes, retired);
   EXPECT_EQ(RecordAt(file, 3).Name(), "Jane Doe");
   EXPECT_EQ(RecordAt(file, 3).Phone(), "");
+}
+
+TEST(PairadminRetireTest, AMemberRetiredDuringTheirSessionStaysRetired) {
+  WorkFolder folder;
+  WriteBoard(folder);
+  folder.Write("jane.sys", ParameterFileText(ParameterFields{}));  // Jane Doe
+  ChildProcess door(PAIRLOOM_PATH, {"jane.sys"});
+  ASSERT_TRUE(door.WaitForOutput("[PAUSE]", 10)) << door.Output();
+  ASSERT_EQ(RunAdmin({"retire", "2"}).Status, 0);
+  const std::string retired = folder.Slurp("people.dat");
+  // The pause, the form again with a new phone number, quit.
+  door.Send(" 4555-9999" + std::string(8, '\r') + "q");
+  ASSERT_TRUE(door.Wait(10));
+  EXPECT_EQ(door.ExitStatus(), 0);
+  EXPECT_NE(door.Output().find("Saving!"), std::string::npos) << door.Output();
+  const std::string after = folder.Slurp("people.dat");
+  EXPECT_EQ(RecordAt(after, 2).Name(), std::string(kRetiredName));
+  EXPECT_TRUE(after == retired) << "the member file changed after the retire";
+  EXPECT_EQ(folder.Slurp("dlog2.dat"), "");
 }
 
 TEST(RetiredMemberTest, NoCallerNameCanEqualTheMarker) {
