@@ -18,8 +18,10 @@ off_t RecordOffset(long record_no) {
 // The block memory of the last member file closed, kept for the next open:
 // every open reads into the same pages, so the door's memory stays that of
 // one block however many accesses it makes (freed memory would be carved
-// up by other allocations, and the next block would touch new pages).
-std::unique_ptr<unsigned char[]> spare_block;
+// up by other allocations, and the next block would touch new pages). One
+// per thread: opens in several threads at once (tests do that) would
+// otherwise hand one block to two files.
+thread_local std::unique_ptr<unsigned char[]> spare_block;
 
 }  // namespace
 
