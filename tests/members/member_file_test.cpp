@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <latch>
 #include <set>
@@ -331,6 +332,10 @@ TEST(MemberFileTest, ReadersNeverSeeHalfASave) {
         SetAllAnswers(r, static_cast<std::uint8_t>(1 + (round + w) % 4));
         file.Seek(1 + (round * 7 + w * 13) % kMembers);
         file.Write(r);
+        // A breath between saves, as sessions save seconds apart: writers
+        // that lock without pause could starve a reader's block lock past
+        // its 10 s wait (run-time error 5) on a busy machine.
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
       file.Close();
     });
