@@ -34,6 +34,12 @@ class Platform {
 
   virtual TimeOfDay Now() = 0;
 
+  // Told when the door takes its first lock on a shared file (true) and
+  // lets go of its last (false). While a lock is held nothing may wait for
+  // the caller's line, so output that the platform holds back stays held
+  // until then instead of being written at a moment the line may be full.
+  virtual void HoldingFileLock(bool /*holding*/) {}
+
   // Ends the program with this exit status (a run-time error report, or
   // an orderly end before the session exists).
   [[noreturn]] void EndProgram(int status) {

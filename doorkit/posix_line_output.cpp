@@ -23,6 +23,7 @@ volatile sig_atomic_t held_size = 0;
 volatile sig_atomic_t busy = 0;
 volatile sig_atomic_t flush_due = 0;
 volatile sig_atomic_t timer_armed = 0;
+volatile sig_atomic_t locked = 0;  // the door holds a file lock
 volatile sig_atomic_t hung_up = 0;
 volatile sig_atomic_t gone = 0;    // the line was found gone by a write
 volatile sig_atomic_t failed = 0;  // errno of a write that failed otherwise; 0 for none
@@ -72,7 +73,7 @@ LineWrite WriteHeld() {
 void OnHoldTimer(int) {
   const int saved_errno = errno;
   timer_armed = 0;
-  if (busy) {
+  if (busy || locked) {
     flush_due = 1;
   } else if (held_size > 0) {
     WriteHeld();  // a failure is kept in `gone` or `failed` for the program to see
@@ -106,7 +107,7 @@ class Busy {
     Fence();
     busy = 0;
     Fence();
-    if (flush_due) {
+    if (flush_due && !locked) {
       flush_due = 0;
       busy = 1;
       Fence();
@@ -158,6 +159,22 @@ LineWrite FlushLine() {
   {
     Busy working;
     if (held_size > 0) result = WriteHeld();
+  }
+  return Status(result);
+}
+
+LineWrite LineOutputLocked(bool now_locked) {
+  if (now_locked) {
+    locked = 1;
+    Fence();
+    return LineWrite::kSent;
+  }
+  LineWrite result = LineWrite::kSent;
+  {
+    Busy working;
+    locked = 0;
+    if (flush_due && held_size > 0) result = WriteHeld();
+    flush_due = 0;
   }
   return Status(result);
 }

@@ -37,6 +37,13 @@ LineWrite SendToLine(std::string_view bytes);
 // Writes everything held.
 LineWrite FlushLine();
 
+// While the door holds a file lock (`locked` true) the hold timer writes
+// nothing: a full line must not keep a lock that other sessions wait for.
+// Bytes the timer would have handed over meanwhile are written when the
+// last lock is let go (the call with `locked` false), which gives the
+// result of that write.
+LineWrite LineOutputLocked(bool locked);
+
 // errno of the failure that gave LineWrite::kFailed.
 int LineWriteError();
 

@@ -184,6 +184,8 @@ bool PosixPlatform::WriteBytes(std::string_view bytes) {
   return Sent(SendToLine(bytes));
 }
 
+void PosixPlatform::HoldingFileLock(bool holding) { Sent(LineOutputLocked(holding)); }
+
 void PosixPlatform::Flush() {
   if (LineGone()) {
     DropHeldOutput();

@@ -34,6 +34,7 @@ class PosixPlatform final : public Platform {
   bool WriteBytes(std::string_view bytes) override;
   void Flush() override;
   TimeOfDay Now() override;
+  void HoldingFileLock(bool holding) override;
 
   // Puts the terminal back as it was found (idempotent).
   void RestoreTerminal();

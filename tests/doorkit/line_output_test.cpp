@@ -2,7 +2,9 @@
 // yet no byte is held back for long, even while the program writes nothing
 // and does not wait for a key; the same bytes in the same order; and a stop
 // key during a display still ends it within one more character.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -26,6 +28,42 @@ TEST(LineOutputTest, HeldOutputReachesTheLineWhileTheProgramComputes) {
     EXPECT_EQ(probe.ExitStatus(), 0);
     EXPECT_EQ(probe.Output(), std::string(static_cast<std::size_t>(dots), '.') + "key\r\n");
   }
+}
+
+TEST(LineOutputTest, NothingIsWrittenWhileAFileLockIsHeld) {
+  // A line that fills up while the door holds a lock would keep the lock
+  // from the other sessions: held output waits for the lock to go, and is
+  // handed over as it goes.
+  WorkFolder folder;
+  folder.Write("shared.dat", "x");
+  ChildProcess probe(LINE_PROBE_PATH, {"locked", folder.Path() + "/shared.dat"});
+  EXPECT_FALSE(probe.WaitForOutput("held", 0.3));
+  probe.Send("k");
+  ASSERT_TRUE(probe.WaitForOutput("held", 1.0));
+  EXPECT_EQ(probe.Output(), "held");
+  probe.Send("k");
+  ASSERT_TRUE(probe.Wait());
+  EXPECT_EQ(probe.ExitStatus(), 0);
+  EXPECT_EQ(probe.Output(), "helddone\r\n");
+}
+
+TEST(LineOutputTest, HeldOutputIsHandedOverBeforeWaitingForALock) {
+  WorkFolder folder;
+  folder.Write("shared.dat", "x");
+  const std::string path = folder.Path() + "/shared.dat";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock held = {};
+  held.l_type = F_WRLCK;
+  held.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &held), 0);
+  ChildProcess probe(LINE_PROBE_PATH, {"contended", path});
+  EXPECT_TRUE(probe.WaitForOutput("waiting", 1.0));
+  EXPECT_EQ(probe.Output(), "waiting");
+  ::close(fd);  // lets the lock go
+  ASSERT_TRUE(probe.Wait());
+  EXPECT_EQ(probe.ExitStatus(), 0);
+  EXPECT_EQ(probe.Output(), "waitinggot it\r\n");
 }
 
 TEST(LineOutputTest, StopKeyDuringADisplayActsWithinOneMoreCharacter) {

@@ -6,9 +6,18 @@
 // (NoKeyWaiting, as a long computation that looks for keys would); then
 // "key" or "no key", and ends.
 //
+// "line_probe locked FILE": writes "held", then holds a shared lock on
+// FILE, writing nothing, until a key is waiting; lets the lock go and,
+// still writing nothing, waits up to two seconds for a second key; then
+// "done".
+//
+// "line_probe contended FILE": writes "waiting", then takes an exclusive
+// lock on FILE (waiting while another holds it), then "got it".
+//
 // "line_probe display FILE N KEY": shows FILE with the text-file display
 // while the key of code KEY reaches standard input, a pipe of its own,
 // right after the display has written N bytes.
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +25,7 @@
 #include <string>
 
 #include "doorkit/door_session.h"
+#include "doorkit/file_lock.h"
 #include "doorkit/keyboard_input.h"
 #include "doorkit/platform.h"
 #include "doorkit/posix_platform.h"
@@ -67,6 +77,32 @@ int main(int argc, char** argv) {
     bool key = false;
     while (!key && Seconds() - start < 2) key = !NoKeyWaiting();
     WriteLine(key ? "key" : "no key");
+    return 0;
+  }
+  if (mode == "locked" && argc == 3) {
+    const int fd = ::open(argv[2], O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 2;
+    WriteText("held");
+    {
+      FileLock lock(fd, LockKind::kShared, 0, 0);
+      while (NoKeyWaiting()) {
+      }
+    }
+    // Taken past the door kit, whose key reads hand the held output over.
+    char key;
+    if (::read(STDIN_FILENO, &key, 1) != 1) return 2;
+    const double start = Seconds();
+    while (NoKeyWaiting() && Seconds() - start < 2) {
+    }
+    WriteLine("done");
+    return 0;
+  }
+  if (mode == "contended" && argc == 3) {
+    const int fd = ::open(argv[2], O_RDWR | O_CLOEXEC);
+    if (fd < 0) return 2;
+    WriteText("waiting");
+    FileLock lock(fd, LockKind::kExclusive, 0, 0);
+    WriteLine("got it");
     return 0;
   }
   if (mode == "display" && argc == 5) {
