@@ -57,4 +57,5 @@ class Platform {
 // POSIX platform on standard input and output is used (both are defined
 // with it, in posix_platform.cpp).
 Platform& CurrentPlatform();
-void InstallPlatform(Platform* platform);
+// InstallPlatform gives the one installed before (nullptr for the default).
+Platform* InstallPlatform(Platform* platform);

@@ -100,16 +100,20 @@ void InstallSignalHandlers() {
 }  // namespace
 
 namespace {
-Platform* installed = nullptr;
+Platform* installed = nullptr;  // nullptr: the default
 }
 
 // The default platform is the POSIX one on standard input and output.
 Platform& CurrentPlatform() {
-  if (installed == nullptr) installed = &PosixPlatform::Instance();
+  if (installed == nullptr) return PosixPlatform::Instance();
   return *installed;
 }
 
-void InstallPlatform(Platform* platform) { installed = platform; }
+Platform* InstallPlatform(Platform* platform) {
+  Platform* const before = installed;
+  installed = platform;
+  return before;
+}
 
 PosixPlatform& PosixPlatform::Instance() {
   static PosixPlatform* instance = new PosixPlatform();  // lives until exit

@@ -103,3 +103,8 @@ TimeOfDay ScriptedPlatform::Now() {
   t.Hours = static_cast<int>((seconds / 3600) % 24);
   return t;
 }
+
+ScriptedPlatform::~ScriptedPlatform() {
+  Platform* const installed = InstallPlatform(nullptr);
+  if (installed != this) InstallPlatform(installed);
+}

@@ -13,6 +13,9 @@
 class ScriptedPlatform final : public Platform {
  public:
   ScriptedPlatform() { SetClock(12 * 3600.0); }
+  // Uninstalls itself when it is the installed platform, so that no door
+  // kit call after the test reaches a platform that is gone.
+  ~ScriptedPlatform() override;
 
   // Keys typed by the caller, delivered in order.
   ScriptedPlatform& Keys(std::string_view keys);
