@@ -1,9 +1,9 @@
 #include "admin/mailbox_text.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "admin/board_file.h"
+#include "doorkit/text_lines.h"
 
 namespace {
 
@@ -30,17 +30,8 @@ std::optional<long> MailboxNumber(std::string_view name) {
 }
 
 std::vector<std::string> MailboxLines(std::string_view bytes) {
-  bytes = bytes.substr(0, std::min(bytes.find(kCtrlZ), bytes.size()));
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::size_t end = std::min(bytes.find_first_of("\r\n", i), bytes.size());
-    lines.emplace_back(bytes.substr(i, end - i));
-    i = end;
-    if (i < bytes.size() && bytes[i] == '\r') ++i;
-    if (i < bytes.size() && bytes[i] == '\n') ++i;
-  }
-  return lines;
+  const std::vector<std::string_view> lines = SplitLines(TextBeforeCtrlZ(bytes));
+  return {lines.begin(), lines.end()};
 }
 
 int CountMessages(std::string_view bytes) {

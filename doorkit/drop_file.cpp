@@ -5,35 +5,14 @@
 
 #include "doorkit/number_text.h"
 #include "doorkit/runtime_error.h"
+#include "doorkit/text_lines.h"
 
 namespace {
 
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kMaxText = 80;
 
-// The bytes up to the first Ctrl-Z.
-std::string_view UpToCtrlZ(std::string_view bytes) {
-  const std::size_t end = bytes.find(kCtrlZ);
-  return end == std::string_view::npos ? bytes : bytes.substr(0, end);
-}
-
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-// The file's lines: each ends at CR LF, CR alone or LF alone.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && !IsLineEnd(text[end])) ++end;
-    lines.push_back(text.substr(start, end - start));
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
-      ++end;
-    }
-    start = end + 1;
-  }
-  return lines;
-}
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -60,7 +39,7 @@ bool IsPortLine(std::string_view line) {
 }
 
 std::string_view FirstLine(std::string_view bytes) {
-  const std::string_view text = UpToCtrlZ(bytes);
+  const std::string_view text = TextBeforeCtrlZ(bytes);
   std::size_t end = 0;
   while (end < text.size() && !IsLineEnd(text[end])) ++end;
   return text.substr(0, end);
@@ -71,7 +50,7 @@ std::string_view FirstLine(std::string_view bytes) {
 // the next character of 32 or below, and the rest of its line is skipped.
 class ChainTxtReader {
  public:
-  explicit ChainTxtReader(std::string_view bytes) : text_(UpToCtrlZ(bytes)) {}
+  explicit ChainTxtReader(std::string_view bytes) : text_(TextBeforeCtrlZ(bytes)) {}
 
   std::string Text(std::size_t max) {
     const std::size_t start = pos_;
@@ -202,7 +181,7 @@ void ReadChainTxt(std::string_view bytes, DropFile& file) {
 // an optional sign and the digits that follow; anything else reads as 0.
 class LineFile {
  public:
-  explicit LineFile(std::string_view bytes) : lines_(SplitLines(UpToCtrlZ(bytes))) {}
+  explicit LineFile(std::string_view bytes) : lines_(SplitLines(TextBeforeCtrlZ(bytes))) {}
 
   std::string_view Line(std::size_t number) const {
     return number >= 1 && number <= lines_.size() ? lines_[number - 1] : std::string_view();

@@ -10,6 +10,7 @@
 #include "doorkit/runtime_error.h"
 #include "doorkit/text_file_display.h"
 #include "doorkit/text_file_reader.h"
+#include "doorkit/text_lines.h"
 #include "doorkit/whole_write.h"
 #include "mail/file_exists.h"
 #include "members/door_state.h"
@@ -36,11 +37,6 @@ void ReplaceTail(int fd, const std::string& old, std::size_t offset, std::string
     CheckedTruncate(fd, static_cast<off_t>(offset + bytes.size()));
 }
 
-// Text ends at its first Ctrl-Z.
-std::string_view ReadableText(std::string_view bytes) {
-  return bytes.substr(0, bytes.find(static_cast<char>(TextFileReader::kCtrlZ)));
-}
-
 }  // namespace
 
 std::string MailboxFileName(std::int16_t member_no) {
@@ -62,7 +58,7 @@ void AppendToMailbox(std::int16_t member_no, const std::vector<std::string>& lin
   {
     FileLock lock(fd, LockKind::kExclusive, 0, 0);
     const std::string old = ReadWhole(fd);
-    ReplaceTail(fd, old, ReadableText(old).size(), block);
+    ReplaceTail(fd, old, TextBeforeCtrlZ(old).size(), block);
   }
   CheckedClose(fd);
 }
@@ -88,7 +84,7 @@ void ShowMailbox(std::int16_t member_no) {
   }
   {
     FileLock lock(fd, LockKind::kShared, 0, 0);
-    shown_text = ReadableText(ReadWhole(fd));
+    shown_text = TextBeforeCtrlZ(ReadWhole(fd));
   }
   CheckedClose(fd);
   ShowText(shown_text);
@@ -102,7 +98,7 @@ void RemoveShownMail(std::int16_t member_no) {
     const std::string_view seen = member_no == shown_member_no ? shown_text : std::string_view();
     if (now.starts_with(seen)) {
       // What follows the shown text, up to a Ctrl-Z, arrived since.
-      const std::string_view rest = ReadableText(std::string_view(now).substr(seen.size()));
+      const std::string_view rest = TextBeforeCtrlZ(std::string_view(now).substr(seen.size()));
       if (rest.size() < now.size()) ReplaceTail(fd, now, 0, rest);
     }
   }
