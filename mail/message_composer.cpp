@@ -32,7 +32,9 @@ void ComposeMessage(std::int16_t member_no) {
     ++line_count;
   } while (!DoorSession.Aborted && line_count < 5 && InputLine.Size() >= 2);
   NewLine();
-  WriteLine("Message sent...");
   block.push_back(kHyphenLine);
   AppendToMailbox(member_no, block);
+  // Only once the block is stored: an append that fails ends the program
+  // with its run-time error report instead.
+  WriteLine("Message sent...");
 }
