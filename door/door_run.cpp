@@ -3,12 +3,31 @@
 #include "door/main_menu.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
+#include "doorkit/screen_clear.h"
+#include "doorkit/settings_file.h"
+#include "doorkit/sysop_report.h"
 #include "mail/mailbox.h"
 #include "members/door_state.h"
 #include "members/member_file.h"
 #include "members/personal_info_form.h"
 
 namespace {
+
+// The door's settings file, in the door's folder. Without one the door runs
+// as it always has; one that cannot be read or holds a mistake is named to
+// the sysop, and the door runs with the defaults.
+void LoadDoorSettings() {
+  SettingsFile settings;
+  std::string error;
+  const SettingsStatus status = LoadSettings(kSettingsFileName, settings, error);
+  if (status == SettingsStatus::kMissing) return;
+  if (status == SettingsStatus::kLoaded &&
+      ReadScreenSettings(settings, DoorSession.Clear, error)) {
+    return;
+  }
+  if (status == SettingsStatus::kLoaded) error = std::string(kSettingsFileName) + ": " + error;
+  TellSysop(error + "; running with the default settings");
+}
 
 // Reads the members in order into CallerRecord until one carries the
 // caller's name exactly; its number, or 0. The records are compared where
@@ -121,6 +140,7 @@ void RegisterNewClient() {
 int RunDoor(const std::vector<std::string>& args) {
   ResetDoorState();
   OpenDoorSession(args);
+  LoadDoorSettings();
   QuitRequested = false;
   DoorSession.AnsiEnabled = false;
 
