@@ -3,6 +3,7 @@
 #include "door/main_menu.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
+#include "doorkit/settings_file.h"
 #include "mail/mailbox.h"
 #include "members/door_state.h"
 #include "members/member_file.h"
@@ -68,6 +69,19 @@ void SaveCaller() {
   RemoveShownMail(CallerRecordNo);
 }
 
+// The league of boards from pairloom.ini, when the settings set one up
+// that pairnet would take; otherwise the door is a board of its own (and
+// pairnet tells the sysop what is wrong).
+void JoinLeague() {
+  SettingsFile settings;
+  std::string error;
+  if (LoadSettings(kSettingsFileName, settings, error) != SettingsStatus::kLoaded) return;
+  LeagueSettings league;
+  if (ReadLeagueSettings(settings, league, error) == LeagueStatus::kConfigured) {
+    League = std::move(league);
+  }
+}
+
 void ClearNewMailbox(long number) { ClearMailbox(static_cast<std::int16_t>(number)); }
 
 }  // namespace
@@ -121,6 +135,7 @@ void RegisterNewClient() {
 int RunDoor(const std::vector<std::string>& args) {
   ResetDoorState();
   OpenDoorSession(args);
+  JoinLeague();
   QuitRequested = false;
   DoorSession.AnsiEnabled = false;
 
