@@ -38,38 +38,32 @@ void SortTable(MatchTable& table) {
 // The progress marks, one dot per record read, handed to WriteText in runs
 // of up to 80 dots (as many as it sends at once) rather than one call each:
 // the caller sees the same bytes.
-class ProgressDots {
- public:
-  void Add() {
-    if (++pending_ == kRun.size()) Hand();
-  }
-  void Hand() {
-    if (pending_ > 0) WriteText(kRun.substr(0, pending_));
-    pending_ = 0;
-  }
-
- private:
+void WriteDots(long count) {
   static constexpr std::string_view kRun =
       "................................................................................";
   static_assert(kRun.size() == 80);
-  std::size_t pending_ = 0;
-};
+  for (; count > 0; count -= static_cast<long>(kRun.size())) {
+    WriteText(kRun.substr(0, count < 80 ? static_cast<std::size_t>(count) : kRun.size()));
+  }
+}
 
-// Whether a candidate of this total goes into the table. Slots 1 to 12 are in order after every
-// sort, so a candidate whose total is not below slot 12's would not move: the sort would leave the
-// table exactly as it is, and is skipped (slot 13 is never shown).
+// Whether a candidate of this total goes into the table. Slots 1 to 12
+// are in order after every sort, so a candidate whose total is not below
+// slot 12's would not move: the sort would leave the table exactly as it
+// is, and is skipped (slot 13 is never shown).
 bool ReachesList(const MatchTable& table, std::int32_t total) {
   return total < table[kListedSlots].Total;
 }
 
-// The members of the other boards of the league, scored on from the
-// table the local pass left, one dot per record read as there. A member
-// whose board has left the league (no longer in [boards]) is passed over.
-void ScoreLeagueMembers(char gender, MatchTable& table, ProgressDots& dots) {
+// The members of the other boards of the league, scored on from the table
+// the local pass left, in a pass of their own over league.dat; one dot per
+// record read, as there. A member whose board has left the league (no
+// longer in [boards]) is passed over.
+void ScoreLeagueMembers(char gender, MatchTable& table) {
   RemoteMemberFile file;
+  file.BeginPass();
   const long count = file.RecordCount();
   for (long i = 0; i < count; ++i) {
-    if (!file.InBlock()) dots.Hand();
     const RemoteMemberRecord& member = file.Next();
     if (UpperKey(member.Person.Gender) == gender) {
       const std::int32_t total = DifferenceTotal(CallerRecord, member.Person);
@@ -86,8 +80,9 @@ void ScoreLeagueMembers(char gender, MatchTable& table, ProgressDots& dots) {
         SortTable(table);
       }
     }
-    dots.Add();
   }
+  file.Close();
+  WriteDots(count);
 }
 
 void ScoreMembers(char gender, MatchTable& table) {
@@ -95,19 +90,21 @@ void ScoreMembers(char gender, MatchTable& table) {
 
   MemberFile file;
   file.Seek(1);
-  const long last = file.RecordCount() - 1;  // record 0 is the header
   NewLine();
   NewLine();
   WriteLine("Scoring, please wait...");
+  // One shared lock on the member file for the whole pass (taken after the
+  // line has what is held for it, when another session holds the file).
+  // Nothing goes to the line while it is held: the dots are counted and
+  // handed over once the pass has let the file go, a few milliseconds
+  // later, so a caller whose line is stalled cannot keep the lock.
+  file.BeginPass();
+  const long last = file.RecordCount() - 1;  // record 0 is the header
   // Each record is looked at where it lies in the member file's block;
   // ViewRecord ends holding the last one, as if each had been read into it
   // in turn.
   const PersonRecord* record = nullptr;
-  ProgressDots dots;
   for (long r = 1; r <= last; ++r) {
-    // The dots so far go out before the file is read (which may wait for a
-    // lock).
-    if (!file.InBlock()) dots.Hand();
     record = &file.Next();
     if (UpperKey(record->Gender) == gender && r != CallerRecordNo) {
       const std::int32_t total = DifferenceTotal(CallerRecord, *record);
@@ -120,12 +117,12 @@ void ScoreMembers(char gender, MatchTable& table) {
         SortTable(table);
       }
     }
-    dots.Add();
   }
   if (record != nullptr) ViewRecord = *record;
+  file.EndPass();
   file.Close();
-  if (League) ScoreLeagueMembers(gender, table, dots);
-  dots.Hand();
+  WriteDots(last);
+  if (League) ScoreLeagueMembers(gender, table);
 }
 
 // A member of another board, chosen from the list: read afresh from
