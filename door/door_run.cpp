@@ -10,6 +10,11 @@
 
 namespace {
 
+// The caller's record as this session found it (or registered it): the
+// save compares the stored record with it, to notice a save of another
+// session made meanwhile.
+PersonRecord caller_as_read;
+
 // Reads the members in order into CallerRecord until one carries the
 // caller's name exactly; its number, or 0. The records are compared where
 // they lie in the member file's block; CallerRecord receives the one the
@@ -19,6 +24,9 @@ std::int16_t LookUpCaller() {
   std::int16_t found = 0;
   MemberFile file;
   file.Seek(1);
+  // One shared lock on the member file for the whole lookup; nothing goes
+  // to the line before it is let go.
+  file.BeginPass();
   const long count = file.RecordCount();
   const std::string_view name = DoorSession.DoorInfo.UserName.View();
   const PersonRecord* record = nullptr;
@@ -31,6 +39,7 @@ std::int16_t LookUpCaller() {
     }
   }
   if (record != nullptr) CallerRecord = *record;
+  file.EndPass();
   if (found > 0) {
     WriteLine("FOUND!");
     NewLine();
@@ -63,7 +72,10 @@ void SaveCaller() {
   WriteLine("Saving!");
   MemberFile file;
   file.Seek(CallerRecordNo);
-  file.WriteUnlessRetired(CallerRecord);
+  // Another session of the same member may have saved it meanwhile (a
+  // second node, or this session left running long after its caller was
+  // gone): then only what this session changed is written.
+  file.SaveSession(CallerRecord, caller_as_read);
   file.Close();
   RemoveShownMail(CallerRecordNo);
 }
@@ -93,6 +105,7 @@ void RegisterNewClient() {
   const long count = file.RecordCount();
   const long number = count > 0 ? file.AppendRecord(CallerRecord, ClearNewMailbox) : 0;
   file.Close();
+  caller_as_read = CallerRecord;
   // A full member file: one more record would make a record count beyond
   // 16 bits. Nobody is registered, no record number is taken, no mailbox is
   // touched, and the caller is told so.
@@ -135,6 +148,7 @@ int RunDoor(const std::vector<std::string>& args) {
   NewLine();
   WriteLine("Searching for your account...");
   CallerRecordNo = LookUpCaller();
+  caller_as_read = CallerRecord;
   if (CallerRecordNo == 0) {
     RegisterNewClient();
   } else if (DoorSession.DoorInfo.GenderUnknown && !IsMaleOrFemale(CallerRecord.Gender)) {

@@ -36,41 +36,35 @@ void SortTable(MatchTable& table) {
 // The progress marks, one dot per record read, handed to WriteText in runs
 // of up to 80 dots (as many as it sends at once) rather than one call each:
 // the caller sees the same bytes.
-class ProgressDots {
- public:
-  void Add() {
-    if (++pending_ == kRun.size()) Hand();
-  }
-  void Hand() {
-    if (pending_ > 0) WriteText(kRun.substr(0, pending_));
-    pending_ = 0;
-  }
-
- private:
+void WriteDots(long count) {
   static constexpr std::string_view kRun =
       "................................................................................";
   static_assert(kRun.size() == 80);
-  std::size_t pending_ = 0;
-};
+  for (; count > 0; count -= static_cast<long>(kRun.size())) {
+    WriteText(kRun.substr(0, count < 80 ? static_cast<std::size_t>(count) : kRun.size()));
+  }
+}
 
 void ScoreMembers(char gender, MatchTable& table) {
   for (int i = 1; i <= kTableSlots; ++i) table[i].Total = kNoMember;
 
   MemberFile file;
   file.Seek(1);
-  const long last = file.RecordCount() - 1;  // record 0 is the header
   NewLine();
   NewLine();
   WriteLine("Scoring, please wait...");
+  // One shared lock on the member file for the whole pass (taken after the
+  // line has what is held for it, when another session holds the file).
+  // Nothing goes to the line while it is held: the dots are counted and
+  // handed over once the pass has let the file go, a few milliseconds
+  // later, so a caller whose line is stalled cannot keep the lock.
+  file.BeginPass();
+  const long last = file.RecordCount() - 1;  // record 0 is the header
   // Each record is looked at where it lies in the member file's block;
   // ViewRecord ends holding the last one, as if each had been read into it
   // in turn.
   const PersonRecord* record = nullptr;
-  ProgressDots dots;
   for (long r = 1; r <= last; ++r) {
-    // The dots so far go out before the file is read (which may wait for a
-    // lock).
-    if (!file.InBlock()) dots.Hand();
     record = &file.Next();
     if (UpperKey(record->Gender) == gender && r != CallerRecordNo) {
       const std::int32_t total = DifferenceTotal(CallerRecord, *record);
@@ -85,11 +79,11 @@ void ScoreMembers(char gender, MatchTable& table) {
         SortTable(table);
       }
     }
-    dots.Add();
   }
-  dots.Hand();
   if (record != nullptr) ViewRecord = *record;
+  file.EndPass();
   file.Close();
+  WriteDots(last);
 }
 
 bool Listed(const MatchEntry& entry) { return entry.Total < kListedBelow; }
