@@ -5,6 +5,7 @@
 #pragma once
 
 #include <new>
+#include <string>
 
 #include "doorkit/record_file.h"
 #include "members/person_record.h"
