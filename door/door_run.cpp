@@ -3,12 +3,32 @@
 #include "door/main_menu.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
+#include "doorkit/screen_clear.h"
+#include "doorkit/settings_file.h"
+#include "doorkit/sysop_report.h"
 #include "mail/mailbox.h"
 #include "members/door_state.h"
 #include "members/member_file.h"
 #include "members/personal_info_form.h"
 
 namespace {
+
+// The door's settings file, in the door's folder, read once; empty when
+// there is none. Without one the door runs as it always has; one that
+// cannot be read or holds a mistake is named to the sysop, and the door
+// runs with the defaults.
+SettingsFile LoadDoorSettings() {
+  SettingsFile settings;
+  std::string error;
+  const SettingsStatus status = LoadSettings(kSettingsFileName, settings, error);
+  if (status == SettingsStatus::kMissing) return settings;
+  if (status == SettingsStatus::kLoaded) {
+    if (ReadScreenSettings(settings, DoorSession.Clear, error)) return settings;
+    error = std::string(kSettingsFileName) + ": " + error;
+  }
+  TellSysop(error + "; running with the default settings");
+  return SettingsFile{};
+}
 
 // The caller's record as this session found it (or registered it): the
 // save compares the stored record with it, to notice a save of another
@@ -80,6 +100,17 @@ void SaveCaller() {
   RemoveShownMail(CallerRecordNo);
 }
 
+// The league of boards from pairloom.ini, when the settings set one up
+// that pairnet would take; otherwise the door is a board of its own (and
+// pairnet tells the sysop what is wrong).
+void JoinLeague(const SettingsFile& settings) {
+  std::string error;
+  LeagueSettings league;
+  if (ReadLeagueSettings(settings, league, error) == LeagueStatus::kConfigured) {
+    League = std::move(league);
+  }
+}
+
 void ClearNewMailbox(long number) { ClearMailbox(static_cast<std::int16_t>(number)); }
 
 }  // namespace
@@ -134,6 +165,7 @@ void RegisterNewClient() {
 int RunDoor(const std::vector<std::string>& args) {
   ResetDoorState();
   OpenDoorSession(args);
+  JoinLeague(LoadDoorSettings());
   QuitRequested = false;
   DoorSession.AnsiEnabled = false;
 

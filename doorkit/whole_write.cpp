@@ -6,9 +6,8 @@
 #include "doorkit/file_system.h"
 #include "doorkit/runtime_error.h"
 
-bool TryWriteAllAt(int fd, const void* buffer, std::size_t count, off_t offset) {
+bool WriteAllAt(int fd, const char* at, std::size_t count, off_t offset) {
   FileSystem& fs = CurrentFileSystem();
-  const char* at = static_cast<const char*>(buffer);
   while (count > 0) {
     const ssize_t n = fs.WriteAt(fd, at, count, offset);
     if (n < 0) return false;
@@ -31,7 +30,7 @@ namespace {
 // session may have appended beyond it meanwhile.
 [[noreturn]] void RestoreAndFail(int fd, int err, const std::string& old_bytes, off_t offset,
                                  std::size_t count, off_t old_size) {
-  if (!old_bytes.empty()) TryWriteAllAt(fd, old_bytes.data(), old_bytes.size(), offset);
+  if (!old_bytes.empty()) WriteAllAt(fd, old_bytes.data(), old_bytes.size(), offset);
   if (offset + static_cast<off_t>(count) > old_size) CurrentFileSystem().Truncate(fd, old_size);
   RunError(WriteErrorCode(err));
 }
@@ -40,7 +39,7 @@ namespace {
 
 void CheckedAppendWhole(int fd, std::string_view bytes) {
   const off_t old_size = CheckedFileSize(fd);
-  if (!TryWriteAllAt(fd, bytes.data(), bytes.size(), old_size)) {
+  if (!WriteAllAt(fd, bytes.data(), bytes.size(), old_size)) {
     RestoreAndFail(fd, errno, std::string(), old_size, bytes.size(), old_size);
   }
 }
@@ -53,7 +52,7 @@ void CheckedWriteWholeAt(int fd, const void* buffer, std::size_t count, off_t of
     old_bytes.resize(kept < static_cast<off_t>(count) ? static_cast<std::size_t>(kept) : count);
     CheckedReadExactAt(fd, old_bytes.data(), old_bytes.size(), offset);
   }
-  if (!TryWriteAllAt(fd, static_cast<const char*>(buffer), count, offset)) {
+  if (!WriteAllAt(fd, static_cast<const char*>(buffer), count, offset)) {
     RestoreAndFail(fd, errno, old_bytes, offset, count, old_size);
   }
 }

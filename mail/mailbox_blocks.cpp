@@ -43,7 +43,7 @@ class Backup {
     for (off_t at = 0; at < length; at += static_cast<off_t>(kMailboxBlockBytes)) {
       const std::size_t n = BlockAt(at, length);
       CheckedReadExactAt(fd, block.get(), n, at);
-      if (!TryWriteAllAt(file_, block.get(), n, at)) {
+      if (!WriteAllAt(file_, block.get(), n, at)) {
         const int err = errno;
         fs.Close(file_);
         RunError(WriteErrorCode(err));  // nothing of the mailbox was touched yet
@@ -104,7 +104,7 @@ void PutBack(int fd, const Backup& backup, off_t from, off_t written, const char
         }
       }
     }
-    if (!TryWriteAllAt(fd, chunk.get(), n, start)) return;
+    if (!WriteAllAt(fd, chunk.get(), n, start)) return;
     end = start;
   }
 }
@@ -179,7 +179,7 @@ void MoveToFront(int fd, off_t from, off_t end) {
     for (off_t written = 0; written < length;) {
       const std::size_t n = BlockAt(written, length);
       CheckedReadExactAt(fd, block.get(), n, from + written);
-      if (!TryWriteAllAt(fd, block.get(), n, written)) {
+      if (!WriteAllAt(fd, block.get(), n, written)) {
         const int err = errno;
         PutBack(fd, backup, from, written, block.get(), n);
         RunError(WriteErrorCode(err));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <new>
+#include <string>
 
 #include "doorkit/record_file.h"
 #include "members/person_record.h"
@@ -65,3 +66,19 @@ class MemberFile {
 
 // Creates (or empties) the member file and writes the header record.
 void CreateMemberFile();
+
+// What InitializeMemberFile found and did.
+struct MemberFileInit {
+  long Members = 0;       // member records the file held; a partial last one counts
+  bool Replaced = false;  // the file now holds the header record alone
+  std::string Backup;     // the name of the backup copy, when one was kept
+};
+// The initializer's start of a member file, under the exclusive lock on
+// all of it: creates the file, or replaces one that holds no member
+// records, with the header record alone. A file that holds members is left
+// exactly as it is unless `replace_members`; then its bytes are first kept
+// in a dated backup copy beside it (doorkit/backup_copy.h). A backup that
+// cannot be written whole ends the program with the run-time error report
+// (5 for a folder that cannot be written, 101 for a full disk) before the
+// member file is touched.
+MemberFileInit InitializeMemberFile(bool replace_members);
