@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <string>
 
+#include "doorkit/checked_file.h"
 #include "doorkit/file_system.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // pairinit: creates the member file "people.dat" in the current directory,
 // holding only its header record. An existing member file is replaced.
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "members/member_file.h"
 

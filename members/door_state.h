@@ -1,6 +1,5 @@
 // The door's program-wide state: the caller's record and number, the
-// scratch record for other members, the shared input line, and the quit
-// flag of the main menu.
+// scratch record for other members and the shared input line.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +17,6 @@ extern PersonRecord ViewRecord;
 // The line that ReadLine fills for the registration prompt, the form, the
 // questionnaire's start number and the message composer.
 extern CountedString<80> InputLine;
-// Set by the main menu's Quit entry.
-extern bool QuitRequested;
 
 // Clears all of the above, as at the start of a run.
 void ResetDoorState();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "door/main_menu.h"
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "doorkit/text_file_display.h"

@@ -1,4 +1,10 @@
+#include "doorkit/file_system.h"
+#include "doorkit/posix_file_system.h"
 #include "matching/match_list.h"
+#include "members/door_state.h"
+#include "members/person_record.h"
+#include "tests/support/door_test_support.h"
+#include "tests/support/member_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/door_session.h"
-#include "doorkit/file_system.h"
-#include "doorkit/posix_file_system.h"
-#include "members/door_state.h"
-#include "members/person_record.h"
-#include "tests/support/door_test_support.h"
-#include "tests/support/member_files.h"
 
 namespace {
 
