@@ -49,4 +49,6 @@ class FileSystem {
 // The file system the door kit works through. Until one is installed, the
 // POSIX one is used; InstallFileSystem(nullptr) goes back to it.
 FileSystem& CurrentFileSystem();
-void InstallFileSystem(FileSystem* fs);
+// InstallFileSystem gives the one installed before (nullptr for the
+// default), as InstallPlatform does.
+FileSystem* InstallFileSystem(FileSystem* fs);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/admin/admin_tool.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/member_files.h"
 
 namespace {
@@ -26,12 +26,6 @@ std::vector<PersonRecord> CleanMembers() {
   return {anna, bo, retired, unasked};
 }
 
-std::string Board(const std::vector<PersonRecord>& members) {
-  std::string bytes = HeaderBytes();
-  for (const PersonRecord& r : members) bytes += RecordBytes(r);
-  return bytes;
-}
-
 void WriteCleanBoard(const WorkFolder& folder) {
   WriteMemberFile(folder, CleanMembers());
   folder.Write("dlog1.dat", transcript::MailBlock("Bo Lind", {"Hi Anna"}));
@@ -42,9 +36,9 @@ TEST(PairadminCheckTest, ACleanBoardHasNoFaults) {
   WriteCleanBoard(folder);
   folder.Write("notes.dat", "not a mailbox");
   folder.Write("dlog.dat", "");
-  const AdminRun run = RunAdmin({"check"});
-  EXPECT_EQ(run.Status, 0) << run.Out;
-  EXPECT_EQ(run.Out, "No faults found.\n");
+  const ProgramResult run = RunAdmin({"check"});
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output, "No faults found.\n");
 }
 
 TEST(PairadminCheckTest, ReportsEachFaultOnALineWithItsRecordNumber) {
@@ -55,12 +49,12 @@ TEST(PairadminCheckTest, ReportsEachFaultOnALineWithItsRecordNumber) {
   } cases[] = {
       {"partial last record",
        [](const WorkFolder& f) {
-         f.Write("people.dat", Board(CleanMembers()) + std::string(100, 'x'));
+         f.Write("people.dat", MemberFileBytes(CleanMembers()) + std::string(100, 'x'));
        },
        "people.dat: length 1705 is no multiple of 321: record 5 is cut short (100 of 321 bytes)"},
       {"header",
        [](const WorkFolder& f) {
-         std::string bytes = Board(CleanMembers());
+         std::string bytes = MemberFileBytes(CleanMembers());
          bytes[320] = 0;
          f.Write("people.dat", bytes);
        },
@@ -69,7 +63,7 @@ TEST(PairadminCheckTest, ReportsEachFaultOnALineWithItsRecordNumber) {
        [](const WorkFolder& f) {
          std::vector<PersonRecord> m = CleanMembers();
          m[1].Phone.Length = 57;
-         f.Write("people.dat", Board(m));
+         f.Write("people.dat", MemberFileBytes(m));
        },
        "record 2: phone: length byte 57 is above the field's size 40"},
       {"answers",
@@ -77,21 +71,21 @@ TEST(PairadminCheckTest, ReportsEachFaultOnALineWithItsRecordNumber) {
          std::vector<PersonRecord> m = CleanMembers();
          m[0].Answer(12) = 7;
          m[0].Answer(50) = 255;
-         f.Write("people.dat", Board(m));
+         f.Write("people.dat", MemberFileBytes(m));
        },
        "record 1: answers outside 0..4: 12 is 7, 50 is 255"},
       {"gender",
        [](const WorkFolder& f) {
          std::vector<PersonRecord> m = CleanMembers();
          m[1].Gender = 'x';
-         f.Write("people.dat", Board(m));
+         f.Write("people.dat", MemberFileBytes(m));
        },
        "record 2: gender \"x\" (byte 120) is neither F nor M"},
       {"same name",
        [](const WorkFolder& f) {
          std::vector<PersonRecord> m = CleanMembers();
          m[3].Name.Assign("Anna Berg");
-         f.Write("people.dat", Board(m));
+         f.Write("people.dat", MemberFileBytes(m));
        },
        "record 4: name \"Anna Berg\" is also record 1's: record 4 can never log in (the lookup "
        "stops at record 1)"},
@@ -112,18 +106,18 @@ TEST(PairadminCheckTest, ReportsEachFaultOnALineWithItsRecordNumber) {
     WorkFolder folder;
     WriteCleanBoard(folder);
     c.damage(folder);
-    const AdminRun run = RunAdmin({"check"});
+    const ProgramResult run = RunAdmin({"check"});
     EXPECT_EQ(run.Status, 1) << c.what;
-    EXPECT_EQ(run.Out, c.line + "\n1 fault found.\n") << c.what;
+    EXPECT_EQ(run.Output, c.line + "\n1 fault found.\n") << c.what;
   }
 }
 
 TEST(PairadminCheckTest, AFileShorterThanItsHeaderIsAFault) {
   WorkFolder folder;
   folder.Write("people.dat", "");
-  const AdminRun run = RunAdmin({"check"});
+  const ProgramResult run = RunAdmin({"check"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out,
+  EXPECT_EQ(run.Output,
             "people.dat: no header record (0 bytes): the door stores nothing of its callers; run "
             "pairinit\n1 fault found.\n");
 }
@@ -144,12 +138,12 @@ TEST(PairadminRepairTest, FixesWhatIsSafeAfterABackupAndRenumbersNobody) {
   members[0].Phone.Length = 57;  // the text and the slack after it stay as they are
   members[1].Answer(12) = 7;
   members[1].Answer(50) = 9;
-  const std::string damaged = Board(members) + std::string(100, 'x');
+  const std::string damaged = MemberFileBytes(members) + std::string(100, 'x');
   WriteMemberFile(folder, CleanMembers());
   folder.Write("people.dat", damaged);
 
-  const AdminRun run = RunAdmin({"check", "--repair"});
-  EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+  const ProgramResult run = RunAdmin({"check", "--repair"});
+  EXPECT_EQ(run.Status, 0) << run.Output << run.Errors;
 
   std::string expected = damaged.substr(0, 5 * kRecordBytes);
   expected[kRecordBytes + 41] = 40;           // record 1's phone length byte
@@ -162,7 +156,7 @@ TEST(PairadminRepairTest, FixesWhatIsSafeAfterABackupAndRenumbersNobody) {
   EXPECT_EQ(backups[0].size(), std::string("people.dat.bak-YYYYMMDD-HHMMSS").size());
   EXPECT_EQ(backups[0].find_first_not_of("0123456789-", 15), std::string::npos) << backups[0];
   EXPECT_EQ(folder.Slurp(backups[0]), damaged);
-  EXPECT_EQ(run.Out, "Backup: " + backups[0] +
+  EXPECT_EQ(run.Output, "Backup: " + backups[0] +
                          "\n"
                          "Repaired record 1: phone: length byte 57 set to 40\n"
                          "Repaired record 2: answers 12, 50 cleared\n"
@@ -175,11 +169,11 @@ TEST(PairadminRepairTest, SaysWhatItLeavesAndWritesNoBackupWithNothingToDo) {
   WorkFolder folder;
   std::vector<PersonRecord> members = CleanMembers();
   members[3].Name.Assign("Bo Lind");
-  const std::string board = Board(members);
+  const std::string board = MemberFileBytes(members);
   WriteMemberFile(folder, members);
-  const AdminRun run = RunAdmin({"check", "--repair"});
+  const ProgramResult run = RunAdmin({"check", "--repair"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out,
+  EXPECT_EQ(run.Output,
             "Nothing to repair.\n"
             "Not repaired: record 4: name \"Bo Lind\" is also record 2's: record 4 can never log "
             "in (the lookup stops at record 2)\n"

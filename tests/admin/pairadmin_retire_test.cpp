@@ -6,7 +6,7 @@
 
 #include "members/retired_member.h"
 #include "tests/admin/admin_tool.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/member_files.h"
 
@@ -29,9 +29,9 @@ TEST(PairadminRetireTest, KeepsTheNumberAndEmptiesTheRecordAndTheMailbox) {
   WorkFolder folder;
   WriteBoard(folder);
   const std::string before = folder.Slurp("people.dat");
-  const AdminRun run = RunAdmin({"retire", "2"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out,
+  const ProgramResult run = RunAdmin({"retire", "2"});
+  ASSERT_EQ(run.Status, 0) << run.Errors;
+  EXPECT_EQ(run.Output,
             "Retired member 2, \"Jane Doe\": the name is now \"(retired member)\", the gender "
             "blank, the personal info and answers cleared, and the mailbox dlog2.dat emptied.\n");
 
@@ -45,15 +45,15 @@ TEST(PairadminRetireTest, KeepsTheNumberAndEmptiesTheRecordAndTheMailbox) {
   EXPECT_EQ(RecordAt(after, 2).bytes, retired);
   EXPECT_EQ(folder.Slurp("dlog2.dat"), "");
 
-  const AdminRun again = RunAdmin({"retire", "2"});
+  const ProgramResult again = RunAdmin({"retire", "2"});
   EXPECT_EQ(again.Status, 0);
-  EXPECT_EQ(again.Out, "Member 2 was retired already; its mailbox dlog2.dat is empty.\n");
+  EXPECT_EQ(again.Output, "Member 2 was retired already; its mailbox dlog2.dat is empty.\n");
   EXPECT_EQ(folder.Slurp("people.dat"), after);
   EXPECT_EQ(RunAdmin({"check"}).Status, 0);
 
-  const AdminRun missing = RunAdmin({"retire", "3"});
+  const ProgramResult missing = RunAdmin({"retire", "3"});
   EXPECT_EQ(missing.Status, 3);
-  EXPECT_EQ(missing.Err, "pairadmin: people.dat: no member number 3 (the members are 1 to 2)\n");
+  EXPECT_EQ(missing.Errors, "pairadmin: people.dat: no member number 3 (the members are 1 to 2)\n");
 }
 
 TEST(PairadminRetireTest, NoListOrSearchOffersTheMemberAndTheOldNameRegistersAnew) {

@@ -16,7 +16,7 @@
 #include "doorkit/time_limits.h"
 #include "members/door_state.h"
 #include "members/person_record.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/door_test_support.h"
 

@@ -16,7 +16,7 @@
 #include "doorkit/posix_file_system.h"
 #include "mail/message_composer.h"
 #include "members/door_state.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forked_session.h"
 #include "tests/support/member_files.h"
