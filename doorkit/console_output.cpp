@@ -4,6 +4,7 @@
 
 #include "doorkit/door_session.h"
 #include "doorkit/platform.h"
+#include "doorkit/screen_clear.h"
 
 namespace {
 constexpr std::size_t kMaxText = 80;
@@ -29,4 +30,6 @@ void WriteLine(std::string_view text) {
 
 void NewLine() { WriteText("\r\n"); }
 
-void ClearScreen() { SendToCaller("\f"); }
+void ClearScreen() {
+  SendToCaller(ClearScreenBytes(DoorSession.Clear, DoorSession.AnsiTerminal));
+}

@@ -11,7 +11,8 @@
 void WriteText(std::string_view text);
 void WriteLine(std::string_view text);
 void NewLine();
-// Sends a form feed, also while Aborted is set.
+// Clears the caller's screen, also while Aborted is set: a form feed, or
+// the ANSI sequence as the session's ClearMode says (ClearScreenBytes).
 void ClearScreen();
 
 // Sends bytes to the caller straight away, past the Aborted rule (used for
