@@ -4,15 +4,16 @@
 
 #include <string>
 
+#include "doorkit/checked_file.h"
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/file_lock.h"
 #include "doorkit/keyboard_input.h"
-#include "doorkit/runtime_error.h"
 #include "doorkit/platform.h"
 #include "doorkit/text_file_display.h"
+#include "doorkit/text_file_open.h"
 #include "doorkit/text_file_reader.h"
 #include "doorkit/whole_write.h"
-#include "mail/file_exists.h"
 #include "mail/mailbox_blocks.h"
 #include "members/door_state.h"
 
@@ -89,12 +90,9 @@ void AppendToMailbox(std::int16_t member_no, const std::vector<std::string>& lin
     block.append(line, 0, 80);
     block += "\r\n";
   }
-  const std::string name = MailboxFileName(member_no);
-  CountedString<79> probe;
-  probe.Assign(name);
   // A missing file is created, never emptied: another door may create it
   // and append its block at the same moment.
-  const int fd = CheckedOpen(name, FileExists(probe) ? O_RDWR : O_RDWR | O_CREAT);
+  const int fd = CheckedOpen(MailboxFileName(member_no), O_RDWR | O_CREAT);
   {
     // The block goes in with one write at the first Ctrl-Z (found block by
     // block), and whatever lay after that is cut off.
@@ -133,7 +131,7 @@ void ShowMailbox(std::int16_t member_no) {
   bool in_block = false;
   while (!AtEnd(in) && !DisplayStopped) {
     bool hyphens = false;
-    ShowFileLine(NextLine(in, hyphens));
+    ShowTextLine(NextLine(in, hyphens));
     if (!hyphens) continue;
     in_block = !in_block;
     // A message block counts as shown once its closing line is on the line.

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "doorkit/checked_file.h"
 #include "doorkit/file_lock.h"
 #include "doorkit/file_system.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
 #include "doorkit/whole_write.h"
 
 namespace {
