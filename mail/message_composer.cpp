@@ -26,11 +26,18 @@ void ComposeMessage(std::int16_t member_no) {
                                     "Message from " + DoorSession.DoorInfo.UserName.Text()};
   int line_count = 0;
   do {
+    // Only what the caller types now makes a line: when the session winds
+    // down before (the line editor then returns at once), the line is empty,
+    // not whatever the shared buffer held from an earlier prompt.
+    InputLine.Assign("");
     ReadLine(InputLine, 60, false);
     if (!InputLine.Empty()) block.push_back(std::string(10, ' ') + InputLine.Text());
     NewLine();
     ++line_count;
   } while (!DoorSession.Aborted && line_count < 5 && InputLine.Size() >= 2);
+  // Ended by itself after the fifth line: what the caller typed on into a
+  // sixth belongs to no prompt that follows.
+  if (line_count == 5) DiscardTypeAhead();
   NewLine();
   WriteLine("Message sent...");
   block.push_back(kHyphenLine);
