@@ -10,10 +10,13 @@
 
 #include "doorkit/counted_string.h"
 #include "doorkit/drop_file.h"
+#include "doorkit/screen_clear.h"
 
 struct DoorSessionRecord {
   DoorInfoRecord DoorInfo;
   bool AnsiEnabled = false;   // line 14; always turned off before anything is shown
+  bool AnsiTerminal = false;  // the drop file says the caller's terminal knows ANSI
+  ClearMode Clear = ClearMode::kFormFeed;  // the settings file's [screen] clear
   bool Aborted = false;       // the session is winding down: output sends nothing
   double StartTime = 0;       // ClockSeconds when the session opened
   // The platform's ElapsedSeconds when the session opened: the time used is
@@ -48,7 +51,9 @@ extern DoorSessionRecord DoorSession;
 // Without exactly one argument, or when the file cannot be opened, writes
 // "Parameter file not found." and ends the program with exit code 0; when
 // the file names no caller, writes "No caller name in the parameter file."
-// and ends the same way, before any other file is touched.
+// and ends the same way, before any other file is touched. A file that is
+// not text gives "The parameter file is not a text file." and exit code 1,
+// also before any other file is touched.
 void OpenDoorSession(const std::vector<std::string>& args);
 
 // Ends the session: closes the log file.
@@ -62,7 +67,8 @@ double ClockSeconds();
 void WriteText(std::string_view text);
 void WriteLine(std::string_view text);
 void NewLine();
-// Sends a form feed, also while Aborted is set.
+// Clears the caller's screen, also while Aborted is set: a form feed, or
+// the ANSI sequence as the session's ClearMode says (ClearScreenBytes).
 void ClearScreen();
 
 // Sends bytes to the caller straight away, past the Aborted rule (used for

@@ -8,11 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "doorkit/counted_string.h"
+#include "doorkit/record_file.h"
+#include "doorkit/runtime_error.h"
 #include "members/league_settings.h"
 #include "members/person_record.h"
 
@@ -77,55 +79,40 @@ inline void SetRemoteNo(RemoteMemberRecord& member, std::uint16_t number) {
   WriteLe16(member.RemoteNo, number);
 }
 
-// One read of league.dat: the file as it was when opened. A file that is
-// not there holds no members (no import has run yet); any other failure
-// ends the program with the run-time error report.
-//
-// Reads go through a block of 64 KiB at most, as in the member file: the
-// first read after opening or positioning takes just that record, reads
-// that go on take whole blocks, so a pass over the file costs one read per
-// block. Records are numbered from 0.
+// One read of league.dat: the file as it was when opened, through the
+// door kit's record file (doorkit/record_file.h), so a pass over it reads
+// whole blocks under one shared lock as a pass over the member file does.
+// A file that is not there holds no members (no import has run yet); any
+// other failure ends the program with the run-time error report. Records
+// are numbered from 0.
 class RemoteMemberFile {
  public:
   RemoteMemberFile();
-  ~RemoteMemberFile();
-  RemoteMemberFile(const RemoteMemberFile&) = delete;
-  RemoteMemberFile& operator=(const RemoteMemberFile&) = delete;
 
-  // Whole records in the file as opened; 0 when there is no file.
-  long RecordCount() const { return count_; }
+  // Whole records in the file; 0 when there is no file.
+  long RecordCount() { return file_ ? file_->RecordCount() : 0; }
   void Seek(long index) {
-    position_ = index;
-    run_ = false;
+    if (file_) file_->Seek(index);
   }
-  // The record at the position, looked at where it lies in the block; the
-  // position moves on by one. Good until the next read or the end of the
-  // file object. Reading at or past RecordCount ends the program with
-  // error 100.
+  // The record at the position, looked at where it lies in the read block
+  // (RecordFile::Next); the position moves on by one. Reading at or past
+  // RecordCount ends the program with error 100.
   const RemoteMemberRecord& Next();
-  bool InBlock() const {
-    return position_ >= block_first_ && position_ < block_first_ + block_records_;
+  void BeginPass() {
+    if (file_) file_->BeginPass();
+  }
+  void Close() {
+    if (file_) file_->Close();
+    file_.reset();
   }
 
  private:
-  static constexpr long kBlockRecords = 65536 / kRemoteMemberRecordSize;  // 187 records
-
-  void FillBlock();
-
-  int fd_ = -1;
-  long count_ = 0;
-  long position_ = 0;
-  long block_first_ = 0;
-  long block_records_ = 0;
-  bool run_ = false;
-  std::unique_ptr<unsigned char[]> block_;
+  std::optional<RecordFile> file_;
 };
 
 inline const RemoteMemberRecord& RemoteMemberFile::Next() {
-  if (!InBlock()) FillBlock();
-  const long index = position_++ - block_first_;
-  return *std::launder(reinterpret_cast<const RemoteMemberRecord*>(
-      block_.get() + index * static_cast<long>(kRemoteMemberRecordSize)));
+  if (!file_) RunError(kDiskReadError);
+  return *std::launder(reinterpret_cast<const RemoteMemberRecord*>(file_->Next()));
 }
 
 // Finds the member of board `address` whose number there is `remote_no`,

@@ -15,25 +15,6 @@
 
 namespace {
 
-// The bytes of a queued message, laid out by hand from the table of
-// offsets.
-std::string ExpectedRecord(const std::string& address_and_number, const std::string& to,
-                           const std::string& from, const std::vector<std::string>& lines) {
-  std::string r(370, '\0');
-  r.replace(0, 4, "PLM1");
-  r.replace(4, 8, address_and_number);
-  r[12] = static_cast<char>(to.size());
-  r.replace(13, to.size(), to);
-  r[38] = static_cast<char>(from.size());
-  r.replace(39, from.size(), from);
-  r[64] = static_cast<char>(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    r[65 + 61 * i] = static_cast<char>(lines[i].size());
-    r.replace(66 + 61 * i, lines[i].size(), lines[i]);
-  }
-  return r;
-}
-
 const RemoteMemberRecord kAnn =
     MakeRemoteMember("Ann Other", 'F', "Night Owl", Address(21, 0x0102, 0x0304), 0x0506);
 const std::string kAnnAddress("\x15\x00\x02\x01\x04\x03\x06\x05", 8);
@@ -41,8 +22,8 @@ const std::string kAnnAddress("\x15\x00\x02\x01\x04\x03\x06\x05", 8);
 TEST(OutgoingMailTest, TheRecordByTheLayout) {
   const OutgoingMessage m =
       MakeOutgoingMessage(kAnn, "Sally Sender", {"Hello there", "", std::string(70, 'x'), "a"});
-  EXPECT_EQ(RecordBytes(m), ExpectedRecord(kAnnAddress, "Ann Other", "Sally Sender",
-                                           {"Hello there", std::string(60, 'x'), "a"}));
+  EXPECT_EQ(RecordBytes(m), OutgoingMessageBytes(kAnnAddress, "Ann Other", "Sally Sender",
+                                                 {"Hello there", std::string(60, 'x'), "a"}));
   EXPECT_EQ(FormatFtnAddress(AddresseeBoard(m)), "21:258/772");
 }
 
@@ -51,10 +32,10 @@ TEST(OutgoingMailTest, NamesAreCutToTheirFieldsAndAtMostFiveLinesAreKept) {
       "A Name Of Thirty Characters...", 'M', "Night Owl", Address(21, 0x0102, 0x0304), 0x0506);
   const OutgoingMessage m =
       MakeOutgoingMessage(long_name, std::string(30, 's'), {"1", "2", "3", "4", "5", "6"});
-  EXPECT_EQ(RecordBytes(m), ExpectedRecord(kAnnAddress, "A Name Of Thirty Characte",
-                                           std::string(25, 's'), {"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(RecordBytes(m), OutgoingMessageBytes(kAnnAddress, "A Name Of Thirty Characte",
+                                                 std::string(25, 's'), {"1", "2", "3", "4", "5"}));
   const OutgoingMessage empty = MakeOutgoingMessage(kAnn, "Sally", {});
-  EXPECT_EQ(RecordBytes(empty), ExpectedRecord(kAnnAddress, "Ann Other", "Sally", {}));
+  EXPECT_EQ(RecordBytes(empty), OutgoingMessageBytes(kAnnAddress, "Ann Other", "Sally", {}));
 }
 
 class OutgoingQueueTest : public ::testing::Test {

@@ -38,6 +38,27 @@ inline std::string LeagueFileBytes(const std::vector<RemoteMemberRecord>& member
   return bytes;
 }
 
+// The bytes of a queued message, laid out by hand from the record's
+// offsets (independently of the OutgoingMessage struct):
+// `address_and_number` is the eight bytes of zone, net, node and number.
+inline std::string OutgoingMessageBytes(const std::string& address_and_number,
+                                        const std::string& to, const std::string& from,
+                                        const std::vector<std::string>& lines) {
+  std::string r(370, '\0');
+  r.replace(0, 4, "PLM1");
+  r.replace(4, 8, address_and_number);
+  r[12] = static_cast<char>(to.size());
+  r.replace(13, to.size(), to);
+  r[38] = static_cast<char>(from.size());
+  r.replace(39, from.size(), from);
+  r[64] = static_cast<char>(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    r[65 + 61 * i] = static_cast<char>(lines[i].size());
+    r.replace(66 + 61 * i, lines[i].size(), lines[i]);
+  }
+  return r;
+}
+
 // This board, "Dragon's Lair" at 21:1/100, in a league with "Lonely
 // Hearts" at 21:1/101 and "Night Owl" at 21:1/102.
 inline const char* const kLeagueIni =
