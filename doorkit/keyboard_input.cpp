@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/platform.h"
 #include "doorkit/time_limits.h"
