@@ -117,4 +117,6 @@ void WriteLine(std::string_view text) {
 
 void NewLine() { WriteText("\r\n"); }
 
-void ClearScreen() { SendToCaller("\f"); }
+void ClearScreen() {
+  SendToCaller(ClearScreenBytes(DoorSession.Clear, DoorSession.AnsiTerminal));
+}

@@ -10,11 +10,13 @@
 
 #include "doorkit/counted_string.h"
 #include "doorkit/drop_file.h"
+#include "doorkit/screen_clear.h"
 
 struct DoorSessionRecord {
   DoorInfoRecord DoorInfo;
   bool AnsiEnabled = false;   // line 14; always turned off before anything is shown
   bool AnsiTerminal = false;  // the drop file says the caller's terminal knows ANSI
+  ClearMode Clear = ClearMode::kFormFeed;  // the settings file's [screen] clear
   bool Aborted = false;       // the session is winding down: output sends nothing
   double StartTime = 0;       // ClockSeconds when the session opened
   CountedString<80> LogPath;  // line 17 followed by line 19
@@ -54,7 +56,8 @@ double ClockSeconds();
 void WriteText(std::string_view text);
 void WriteLine(std::string_view text);
 void NewLine();
-// Sends a form feed, also while Aborted is set.
+// Clears the caller's screen, also while Aborted is set: a form feed, or
+// the ANSI sequence as the session's ClearMode says (ClearScreenBytes).
 void ClearScreen();
 
 // Sends bytes to the caller straight away, past the Aborted rule (used for
