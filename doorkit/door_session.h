@@ -1,11 +1,10 @@
 // The door session: the values the board hands the door in its parameter
-// file, the session flags, the time of day, and every byte of output that
-// goes to the caller.
+// file, the session flags and the time of day. What goes to the caller is
+// in doorkit/console_output.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "doorkit/counted_string.h"
@@ -50,20 +49,6 @@ void CloseDoorSession();
 
 // Seconds since midnight of the time of day, with hundredths.
 double ClockSeconds();
-
-// Console output. WriteText considers only the first 80 characters of its
-// text and sends nothing while Aborted is set.
-void WriteText(std::string_view text);
-void WriteLine(std::string_view text);
-void NewLine();
-// Clears the caller's screen, also while Aborted is set: a form feed, or
-// the ANSI sequence as the session's ClearMode says (ClearScreenBytes).
-void ClearScreen();
-
-// Sends bytes to the caller straight away, past the Aborted rule (used for
-// the form feed and messages written before a session exists). Marks the
-// line gone when the write fails.
-void SendToCaller(std::string_view bytes);
 
 // The caller's line has ended: set Aborted and LineGone.
 void MarkLineGone();
