@@ -49,6 +49,7 @@ class BoardFile {
     BoardFile& file_;
     off_t start_;
     off_t length_;
+    bool gate_ = false;  // the writers' gate is held too
   };
 
  private:
