@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "doorkit/file_system.h"
 #include "doorkit/platform.h"
+#include "doorkit/sysop_report.h"
 
 void RunError(int code) {
   Platform& platform = CurrentPlatform();
@@ -28,6 +30,17 @@ bool FolderExists(const std::string& path) {
   const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   struct stat st;
   return CurrentFileSystem().StatPath(folder, st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// "cannot open people.dat (in /bbs/doors/pairloom): No such file or
+// directory" on standard error, for the sysop.
+void TellSysopOpenFailed(const std::string& path, int err) {
+  std::string where;
+  if (path.empty() || path[0] != '/') {
+    char folder[4096];
+    if (::getcwd(folder, sizeof folder) != nullptr) where = std::string(" (in ") + folder + ")";
+  }
+  TellSysop("cannot open " + path + where + ": " + std::strerror(err));
 }
 
 int ReadErrorCode(int err) { return err == EBADF ? kFileNotOpen : kDiskReadError; }
@@ -53,7 +66,11 @@ int OpenErrorCode(int err, const std::string& path) {
 
 int CheckedOpen(const std::string& path, int flags, mode_t mode) {
   const int fd = CurrentFileSystem().Open(path, flags, mode);
-  if (fd < 0) RunError(OpenErrorCode(errno, path));
+  if (fd < 0) {
+    const int err = errno;
+    TellSysopOpenFailed(path, err);
+    RunError(OpenErrorCode(err, path));
+  }
   return fd;
 }
 

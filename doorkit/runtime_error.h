@@ -23,7 +23,11 @@ int OpenErrorCode(int err, const std::string& path);
 int WriteErrorCode(int err);
 
 // Checked file operations on descriptors, through the installed file
-// system (doorkit/file_system.h). Each returns only on success.
+// system (doorkit/file_system.h). Each returns only on success. A failed
+// open also names the file, its folder and the system's reason to the
+// sysop on standard error ("pairloom: cannot open people.dat (in
+// /bbs/doors/pairloom): No such file or directory"), beside the report the
+// caller sees.
 int CheckedOpen(const std::string& path, int flags, mode_t mode = 0644);
 void CheckedReadExact(int fd, void* buffer, std::size_t count);                  // short read: 100
 std::size_t CheckedReadSome(int fd, void* buffer, std::size_t count);            // 0 at the end
