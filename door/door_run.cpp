@@ -1,6 +1,7 @@
 #include "door/door_run.h"
 
 #include "door/main_menu.h"
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "doorkit/screen_clear.h"

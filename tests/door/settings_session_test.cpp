@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/faulty_file_system.h"
 #include "members/member_file.h"

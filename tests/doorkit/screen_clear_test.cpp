@@ -1,6 +1,9 @@
 // Clearing the caller's screen: the form feed the door has always sent, the
 // ANSI sequence the sysop can choose, and the choice left to the drop file.
+#include "doorkit/console_output.h"
+#include "doorkit/door_session.h"
 #include "doorkit/screen_clear.h"
+#include "tests/support/door_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +11,6 @@
 #include <tuple>
 #include <vector>
 
-#include "doorkit/door_session.h"
-#include "tests/support/door_test_support.h"
 
 namespace {
 
