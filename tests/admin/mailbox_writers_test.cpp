@@ -9,7 +9,6 @@
 
 #include "admin/admin_error.h"
 #include "admin/mailbox_text.h"
-#include "doorkit/door_session.h"
 #include "mail/mailbox.h"
 #include "tests/support/door_test_support.h"
 #include "tests/support/faulty_file_system.h"
