@@ -2,34 +2,50 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build programs test sanitize release demo install bench clean
+.PHONY: all deps deps-build build programs test sanitize release demo install bench clean
 
 all: build
 
-# The Debian packages the build, the tests, the benchmarks, the sanitizer
-# and fuzz builds and the man-page checks need. `make deps` installs only
-# those that are missing (checked with dpkg -s), as root or through sudo;
-# with everything present it prints nothing.
-DEPS := build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev \
-  libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev man-db groff-base
+# The Debian packages, in two lists. BUILD_DEPS are what building and
+# running the programs needs (`make demo`, `make install`); TEST_DEPS the
+# rest, for the tests, the benchmarks, the sanitizer and fuzz builds, the
+# man-page checks and the network tests (`make test` and the other
+# targets). `make deps` installs both, `make deps-build` the first only;
+# each installs only the packages that are missing (checked with dpkg -s),
+# as root or through sudo, and with everything present prints nothing.
+BUILD_DEPS := build-essential cmake libcli11-dev nlohmann-json3-dev
+TEST_DEPS := libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev man-db \
+  groff-base binkd
+DEPS := $(BUILD_DEPS) $(TEST_DEPS)
+
+# The sub-makes that CMake's build runs say nothing of the folders they
+# enter.
+MAKEFLAGS += --no-print-directory
 
 deps:
-	@command -v dpkg >/dev/null 2>&1 || { echo "make deps: no dpkg here; install by hand: $(DEPS)"; exit 0; }; \
-	missing=""; \
-	for p in $(DEPS); do \
-	  dpkg -s "$$p" 2>/dev/null | grep -q '^Status: install ok installed' || missing="$$missing $$p"; \
-	done; \
-	[ -z "$$missing" ] && exit 0; \
-	if [ "$$(id -u)" = 0 ]; then sudo=""; \
-	elif command -v sudo >/dev/null 2>&1; then sudo="sudo"; \
-	else echo "make deps: missing packages:$$missing (run as root or install them by hand)"; exit 1; fi; \
-	echo "make deps: installing$$missing"; \
-	export DEBIAN_FRONTEND=noninteractive; \
-	$$sudo apt-get -qq -o DPkg::Lock::Timeout=300 update && \
-	$$sudo apt-get -qq -y -o DPkg::Lock::Timeout=300 install --no-install-recommends $$missing >/dev/null
+	@$(call install_missing,$(DEPS))
+
+deps-build:
+	@$(call install_missing,$(BUILD_DEPS))
+
+define install_missing
+command -v dpkg >/dev/null 2>&1 || { echo "make deps: no dpkg here; install by hand: $(1)"; exit 0; }; \
+missing=""; \
+for p in $(1); do \
+  dpkg -s "$$p" 2>/dev/null | grep -q '^Status: install ok installed' || missing="$$missing $$p"; \
+done; \
+[ -z "$$missing" ] && exit 0; \
+if [ "$$(id -u)" = 0 ]; then sudo=""; \
+elif command -v sudo >/dev/null 2>&1; then sudo="sudo"; \
+else echo "make deps: missing packages:$$missing (run as root or install them by hand)"; exit 1; fi; \
+echo "make deps: installing$$missing"; \
+export DEBIAN_FRONTEND=noninteractive; \
+$$sudo apt-get -qq -o DPkg::Lock::Timeout=300 update && \
+$$sudo apt-get -qq -y -o DPkg::Lock::Timeout=300 install --no-install-recommends $$missing >/dev/null
+endef
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAIRLOOM_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -95,8 +111,12 @@ DEMO_BUILD := $(abspath $(BUILD))
 DEMO := $(DEMO_BUILD)/demo
 PROGRAMS := pairloom pairinit pairadmin $(if $(wildcard query/CMakeLists.txt),pairquery)
 
-programs: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A build folder that `make demo` or `make install` makes first is
+# configured without the tests, whose packages the build needs not have;
+# `make test` turns them on in it.
+programs: deps-build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DPAIRLOOM_TESTS=OFF)
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 demo: programs
@@ -124,7 +144,7 @@ demo: programs
 # $(PREFIX) (bin, share/pairloom, share/man/man1); DESTDIR stages the tree.
 PREFIX ?= /usr/local
 
-install: build
+install: programs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The scoring pass of the match list against a plain read of a member file

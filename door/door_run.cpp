@@ -3,12 +3,18 @@
 #include "door/main_menu.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
+#include "doorkit/settings_file.h"
 #include "mail/mailbox.h"
 #include "members/door_state.h"
 #include "members/member_file.h"
 #include "members/personal_info_form.h"
 
 namespace {
+
+// The caller's record as this session found it (or registered it): the
+// save compares the stored record with it, to notice a save of another
+// session made meanwhile.
+PersonRecord caller_as_read;
 
 // Reads the members in order into CallerRecord until one carries the
 // caller's name exactly; its number, or 0. The records are compared where
@@ -19,6 +25,9 @@ std::int16_t LookUpCaller() {
   std::int16_t found = 0;
   MemberFile file;
   file.Seek(1);
+  // One shared lock on the member file for the whole lookup; nothing goes
+  // to the line before it is let go.
+  file.BeginPass();
   const long count = file.RecordCount();
   const std::string_view name = DoorSession.DoorInfo.UserName.View();
   const PersonRecord* record = nullptr;
@@ -31,6 +40,7 @@ std::int16_t LookUpCaller() {
     }
   }
   if (record != nullptr) CallerRecord = *record;
+  file.EndPass();
   if (found > 0) {
     WriteLine("FOUND!");
     NewLine();
@@ -63,9 +73,25 @@ void SaveCaller() {
   WriteLine("Saving!");
   MemberFile file;
   file.Seek(CallerRecordNo);
-  file.WriteUnlessRetired(CallerRecord);
+  // Another session of the same member may have saved it meanwhile (a
+  // second node, or this session left running long after its caller was
+  // gone): then only what this session changed is written.
+  file.SaveSession(CallerRecord, caller_as_read);
   file.Close();
   RemoveShownMail(CallerRecordNo);
+}
+
+// The league of boards from pairloom.ini, when the settings set one up
+// that pairnet would take; otherwise the door is a board of its own (and
+// pairnet tells the sysop what is wrong).
+void JoinLeague() {
+  SettingsFile settings;
+  std::string error;
+  if (LoadSettings(kSettingsFileName, settings, error) != SettingsStatus::kLoaded) return;
+  LeagueSettings league;
+  if (ReadLeagueSettings(settings, league, error) == LeagueStatus::kConfigured) {
+    League = std::move(league);
+  }
 }
 
 void ClearNewMailbox(long number) { ClearMailbox(static_cast<std::int16_t>(number)); }
@@ -93,6 +119,7 @@ void RegisterNewClient() {
   const long count = file.RecordCount();
   const long number = count > 0 ? file.AppendRecord(CallerRecord, ClearNewMailbox) : 0;
   file.Close();
+  caller_as_read = CallerRecord;
   // A full member file: one more record would make a record count beyond
   // 16 bits. Nobody is registered, no record number is taken, no mailbox is
   // touched, and the caller is told so.
@@ -121,6 +148,7 @@ void RegisterNewClient() {
 int RunDoor(const std::vector<std::string>& args) {
   ResetDoorState();
   OpenDoorSession(args);
+  JoinLeague();
   QuitRequested = false;
   DoorSession.AnsiEnabled = false;
 
@@ -135,6 +163,7 @@ int RunDoor(const std::vector<std::string>& args) {
   NewLine();
   WriteLine("Searching for your account...");
   CallerRecordNo = LookUpCaller();
+  caller_as_read = CallerRecord;
   if (CallerRecordNo == 0) {
     RegisterNewClient();
   } else if (DoorSession.DoorInfo.GenderUnknown && !IsMaleOrFemale(CallerRecord.Gender)) {

@@ -34,10 +34,10 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-[[noreturn]] void EndBeforeTheSession(std::string_view message) {
+[[noreturn]] void EndBeforeTheSession(std::string_view message, int status = 0) {
   SendToCaller(message);
   CurrentPlatform().Flush();
-  CurrentPlatform().EndProgram(0);
+  CurrentPlatform().EndProgram(status);
 }
 
 // Opens the log file for appending (cut at a Ctrl-Z near its end),
@@ -62,6 +62,9 @@ void OpenDoorSession(const std::vector<std::string>& args) {
   CheckedClose(fd);
 
   const DropFile file = ParseDropFile(BaseName(args[0]), bytes);
+  // Binary data (a wrong file, a damaged one) would register a member under
+  // a name of garbage; nothing is touched, and the board sees a failure.
+  if (file.NotText) EndBeforeTheSession("The parameter file is not a text file.\r\n", 1);
   if (file.ErrorCode != 0) RunError(file.ErrorCode);
   // A nameless caller would share one member record with every other
   // nameless caller.
@@ -70,6 +73,7 @@ void OpenDoorSession(const std::vector<std::string>& args) {
   }
   DoorSession.DoorInfo = file.DoorInfo;
   DoorSession.AnsiEnabled = file.AnsiEnabled;
+  DoorSession.AnsiTerminal = file.AnsiTerminal;
   DoorSession.LogPath.Assign(file.LogPath);
   // A board that names no log file gets none.
   if (!DoorSession.LogPath.Empty()) DoorSession.LogFile = OpenLogFile(DoorSession.LogPath.Text());

@@ -14,6 +14,7 @@
 struct DoorSessionRecord {
   DoorInfoRecord DoorInfo;
   bool AnsiEnabled = false;   // line 14; always turned off before anything is shown
+  bool AnsiTerminal = false;  // the drop file says the caller's terminal knows ANSI
   bool Aborted = false;       // the session is winding down: output sends nothing
   double StartTime = 0;       // ClockSeconds when the session opened
   CountedString<80> LogPath;  // line 17 followed by line 19
@@ -37,7 +38,9 @@ extern DoorSessionRecord DoorSession;
 // Without exactly one argument, or when the file cannot be opened, writes
 // "Parameter file not found." and ends the program with exit code 0; when
 // the file names no caller, writes "No caller name in the parameter file."
-// and ends the same way, before any other file is touched.
+// and ends the same way, before any other file is touched. A file that is
+// not text gives "The parameter file is not a text file." and exit code 1,
+// also before any other file is touched.
 void OpenDoorSession(const std::vector<std::string>& args);
 
 // Ends the session: closes the log file.

@@ -48,6 +48,10 @@ void CheckedUnlock(int fd, off_t start, off_t length) {
   if (result != 0) LockFailed();
 }
 
+void CheckedUnlockPart(int fd, off_t start, off_t length) {
+  if (CurrentFileSystem().Unlock(fd, start, length) != 0) LockFailed();
+}
+
 FileLock::FileLock(int fd, LockKind kind, off_t start, off_t length)
     : fd_(fd), start_(start), length_(length) {
   CheckedLock(fd, kind, start, length);

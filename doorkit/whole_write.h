@@ -22,3 +22,7 @@ void CheckedAppendWhole(int fd, std::string_view bytes);
 // Writes `count` bytes at `offset`; on failure the bytes that stood there
 // are written back and a file that grew is cut back to its old length.
 void CheckedWriteWholeAt(int fd, const void* buffer, std::size_t count, off_t offset);
+
+// Writes all of `count` bytes at `offset`, with no restore and no report:
+// false with errno set when the write fails or stops making progress.
+bool WriteAllAt(int fd, const char* at, std::size_t count, off_t offset);

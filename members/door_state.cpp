@@ -5,6 +5,7 @@ std::int16_t CallerRecordNo = 0;
 PersonRecord ViewRecord{};
 CountedString<80> InputLine{};
 bool QuitRequested = false;
+std::optional<LeagueSettings> League;
 
 void ResetDoorState() {
   CallerRecord = PersonRecord{};
@@ -12,4 +13,5 @@ void ResetDoorState() {
   ViewRecord = PersonRecord{};
   InputLine = CountedString<80>{};
   QuitRequested = false;
+  League.reset();
 }

@@ -3,22 +3,21 @@
 #include "net/net_files.h"
 
 LeagueSettings LoadLeague() {
-  const std::optional<std::string> text = ReadWholeFile(kSettingsFileName);
-  if (!text) throw NetRefused(std::string(kSettingsFileName) + ": no such file; no league is set up");
-  LeagueSettings league;
+  SettingsFile settings;
   std::string error;
-  switch (ReadLeagueSettingsText(*text, league, error)) {
+  switch (LoadSettings(kSettingsFileName, settings, error)) {
+    case SettingsStatus::kMissing:
+      throw NetRefused(std::string(kSettingsFileName) + ": no such file; no league is set up");
+    case SettingsStatus::kUnreadable: throw NetFileError(error);
+    case SettingsStatus::kBad: throw NetRefused(error);
+    case SettingsStatus::kLoaded: break;
+  }
+  LeagueSettings league;
+  switch (ReadLeagueSettings(settings, league, error)) {
     case LeagueStatus::kNone:
       throw NetRefused(std::string(kSettingsFileName) + ": no [boards]; no league is set up");
     case LeagueStatus::kBad: throw NetRefused(std::string(kSettingsFileName) + ": " + error);
     case LeagueStatus::kConfigured: break;
   }
   return league;
-}
-
-const LeagueBoard* FindBoard(const LeagueSettings& league, const FtnAddress& address) {
-  for (const LeagueBoard& board : league.Boards) {
-    if (board.Address == address) return &board;
-  }
-  return nullptr;
 }

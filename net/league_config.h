@@ -4,9 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "doorkit/settings_file.h"
 #include "members/league_settings.h"
-
-inline constexpr const char* kSettingsFileName = "pairloom.ini";
 
 // Something pairnet refuses to do: the reason goes to standard error and
 // the run ends with exit status 1.
@@ -18,5 +17,3 @@ class NetRefused : public std::runtime_error {
 // The league; a missing settings file, one without [boards] and bad league
 // settings ("pairloom.ini: line 7: ...") are refused.
 LeagueSettings LoadLeague();
-// The [boards] entry of an address; nullptr when it is not one.
-const LeagueBoard* FindBoard(const LeagueSettings& league, const FtnAddress& address);

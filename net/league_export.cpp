@@ -28,7 +28,7 @@ bool AttachWaitingPackets(const LeagueSettings& league, std::ostream& err, doubl
   for (const std::string& file : FolderNames(kNetOutFolder)) {
     const std::optional<PacketName> name = ParsePacketFileName(file);
     if (!name || !(name->From == league.Address)) continue;
-    if (FindBoard(league, name->To) == nullptr) {
+    if (league.BoardAt(name->To) == nullptr) {
       err << "pairnet: " << kNetOutFolder << "/" << file << " is for "
           << FormatFtnAddress(name->To) << ", which is no longer in [boards]; not sent\n";
       all = false;
@@ -64,7 +64,7 @@ int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds) {
   for (const auto& [address, messages] : by_board) {
     FtnAddress to;
     ParseFtnAddress(address, to);
-    if (FindBoard(league, to) == nullptr) {
+    if (league.BoardAt(to) == nullptr) {
       err << "pairnet: " << messages.size() << " message(s) in " << kOutgoingMailFileName
           << " for " << address << ", which is not in [boards], wait\n";
       status = 1;

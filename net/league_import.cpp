@@ -22,15 +22,6 @@ struct Arrival {
   Packet Contents;
 };
 
-// The mailbox block, as the door's composer writes one.
-std::vector<std::string> MessageLines(const PacketMessage& message, const std::string& board) {
-  const std::string hyphens(79, '-');
-  std::vector<std::string> lines = {hyphens, "Message from " + message.FromName + "@" + board};
-  for (const std::string& line : message.Lines) lines.push_back(std::string(10, ' ') + line);
-  lines.push_back(hyphens);
-  return lines;
-}
-
 // True when record `no` of people.dat is an active member named `name`.
 bool AddresseeHolds(std::uint16_t no, const std::string& name) {
   bool holds = false;
@@ -87,7 +78,7 @@ class Importer {
                              std::to_string(kPacketSizeLimit));
       return std::nullopt;
     }
-    if (FindBoard(league_, name.From) == nullptr) {
+    if (league_.BoardAt(name.From) == nullptr) {
       Refuse(file, from, "unknown sender " + from + ": not in [boards]");
       return std::nullopt;
     }
@@ -116,7 +107,7 @@ class Importer {
 
   void File(const Arrival& arrival) {
     const std::string from = FormatFtnAddress(arrival.Name.From);
-    const LeagueBoard& board = *FindBoard(league_, arrival.Name.From);
+    const LeagueBoard& board = *league_.BoardAt(arrival.Name.From);
     BoardState& known = state_.Boards[from];
     if (known.Filing != arrival.File) {
       if (arrival.Name.Sequence <= known.Sequence) {
@@ -146,7 +137,7 @@ class Importer {
       if (AddresseeHolds(message.ToNo, message.ToName)) {
         const auto no = static_cast<std::int16_t>(message.ToNo);
         WithDoorFile(MailboxFileName(no),
-                     [&] { AppendToMailbox(no, MessageLines(message, board.Name)); });
+                     [&] { AppendToMailbox(no, MessageBlock(message.FromName + "@" + board.Name, message.Lines)); });
         ++known.MessagesIn;
         ++delivered;
       } else {
@@ -188,7 +179,7 @@ class Importer {
     MoveFile(InboundPath(file), target);
     const bool known_sender = [&] {
       FtnAddress address;
-      return ParseFtnAddress(from, address) && FindBoard(league_, address) != nullptr;
+      return ParseFtnAddress(from, address) && league_.BoardAt(address) != nullptr;
     }();
     if (known_sender) ++state_.Boards[from].Refused;
     AddRefusal(state_, {UtcNow(), file, from, reason});

@@ -15,13 +15,9 @@
 
 namespace {
 
-constexpr char kUnsent[4] = {'P', 'L', 'M', '1'};
+// A record export has put into a packet.
 constexpr char kSent[4] = {'P', 'L', 'M', '0'};
 constexpr off_t kRecordSize = sizeof(OutgoingMessage);
-
-std::uint16_t LittleEndian(const std::uint8_t (&field)[2]) {
-  return static_cast<std::uint16_t>(field[0] | (field[1] << 8));
-}
 
 // Every whole record of the open file.
 std::vector<OutgoingMessage> ReadRecords(int fd) {
@@ -31,7 +27,7 @@ std::vector<OutgoingMessage> ReadRecords(int fd) {
   return records;
 }
 
-bool IsUnsent(const OutgoingMessage& r) { return std::memcmp(r.Magic, kUnsent, 4) == 0; }
+bool IsUnsent(const OutgoingMessage& r) { return std::memcmp(r.Magic, kOutgoingMagic.data(), 4) == 0; }
 bool IsSent(const OutgoingMessage& r) { return std::memcmp(r.Magic, kSent, 4) == 0; }
 
 // Opens the queue when it exists; -1 when not.
@@ -45,10 +41,9 @@ int OpenQueue() {
 std::optional<QueuedMessage> QueuedMessageOf(const OutgoingMessage& record, long index) {
   QueuedMessage queued;
   queued.Index = index;
-  queued.To = FtnAddress{LittleEndian(record.Zone), LittleEndian(record.Net),
-                         LittleEndian(record.Node)};
+  queued.To = AddresseeBoard(record);
   PacketMessage& m = queued.Message;
-  m.ToNo = LittleEndian(record.ToNo);
+  m.ToNo = ReadLe16(record.ToNo);
   m.ToName = record.ToName.Text();
   m.FromName = record.FromName.Text();
   if (queued.To.Zone == 0 || m.ToNo < 1 || m.ToNo >= kMaxRecords || m.ToName.empty() ||

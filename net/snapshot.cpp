@@ -8,19 +8,6 @@
 #include "members/retired_member.h"
 #include "net/net_files.h"
 
-namespace {
-
-void SetLittleEndian(std::uint8_t (&field)[2], std::uint16_t value) {
-  field[0] = static_cast<std::uint8_t>(value & 0xFF);
-  field[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-std::uint16_t LittleEndian(const std::uint8_t (&field)[2]) {
-  return static_cast<std::uint16_t>(field[0] | (field[1] << 8));
-}
-
-}  // namespace
-
 std::optional<PacketMember> SnapshotMember(const PersonRecord& record, long record_no) {
   if (IsRetired(record) || record.Name.Empty()) return std::nullopt;
   const char gender = static_cast<char>(std::toupper(static_cast<unsigned char>(record.Gender)));
@@ -78,15 +65,9 @@ RemoteMemberRecord RemoteRecord(const PacketMember& member, const FtnAddress& ad
   p.Description.Assign(member.Description);
   for (int q = 1; q <= MaxQuestion; ++q) p.Answer(q) = member.Answers[q - 1];
   record.BoardName.Assign(board_name);
-  SetLittleEndian(record.Zone, address.Zone);
-  SetLittleEndian(record.Net, address.Net);
-  SetLittleEndian(record.Node, address.Node);
-  SetLittleEndian(record.RemoteNo, member.No);
+  SetBoardAddress(record, address);
+  SetRemoteNo(record, member.No);
   return record;
-}
-
-FtnAddress RecordAddress(const RemoteMemberRecord& record) {
-  return FtnAddress{LittleEndian(record.Zone), LittleEndian(record.Net), LittleEndian(record.Node)};
 }
 
 std::vector<RemoteMemberRecord> ReadLeagueFile() {
@@ -113,7 +94,7 @@ std::vector<RemoteMemberRecord> WithSnapshot(const std::vector<RemoteMemberRecor
       continue;
     }
     for (const RemoteMemberRecord& record : records) {
-      if (!(RecordAddress(record) == board.Address)) continue;
+      if (!(BoardAddressOf(record) == board.Address)) continue;
       result.push_back(record);
       result.back().BoardName.Assign(board.Name);  // as [boards] names it now
     }

@@ -24,7 +24,6 @@ std::vector<PacketMember> TakeSnapshot();
 // The record "league.dat" holds for a member of the board at `address`.
 RemoteMemberRecord RemoteRecord(const PacketMember& member, const FtnAddress& address,
                                 std::string_view board_name);
-FtnAddress RecordAddress(const RemoteMemberRecord& record);
 
 // The records of "league.dat" (none when it is missing; a partial record at
 // its end does not count).

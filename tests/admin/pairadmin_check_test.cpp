@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -186,6 +187,69 @@ TEST(PairadminRepairTest, SaysWhatItLeavesAndWritesNoBackupWithNothingToDo) {
             "1 fault found.\n");
   EXPECT_EQ(folder.Slurp("people.dat"), board);
   EXPECT_TRUE(Backups(folder).empty());
+}
+
+std::vector<std::string> MailboxBackups(const WorkFolder& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("dlog", 0) == 0 && name.find(".bak-") != std::string::npos) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PairadminRepairTest, RemovesMailboxesOfNoMemberAfterTheBackupsSoTheCheckComesClean) {
+  WorkFolder folder;
+  WriteCleanBoard(folder);
+  const std::string board = folder.Slurp("people.dat");
+  const std::string mail = transcript::MailBlock("Bo Lind", {"Anyone there?"});
+  folder.Write("dlog5.dat", mail);
+  folder.Write("dlog0.dat", "");
+  folder.Write("dlog07.dat", "x");
+  ASSERT_EQ(RunAdmin({"check"}).Status, 1);
+
+  const AdminRun run = RunAdmin({"check", "--repair"});
+  EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+  const std::vector<std::string> backups = Backups(folder);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(folder.Slurp(backups[0]), board);
+  const std::vector<std::string> kept = MailboxBackups(folder);
+  ASSERT_EQ(kept.size(), 2u);  // the empty one needs no copy
+  EXPECT_EQ(kept[0].rfind("dlog07.dat.bak-", 0), 0u);
+  EXPECT_EQ(kept[1].rfind("dlog5.dat.bak-", 0), 0u);
+  EXPECT_EQ(folder.Slurp(kept[0]), "x");
+  EXPECT_EQ(folder.Slurp(kept[1]), mail);
+  const std::string no_member = "removed a mailbox of no member (the members are 1 to 4); ";
+  EXPECT_EQ(run.Out, "Backup: " + backups[0] + "\nRepaired dlog0.dat: " + no_member +
+                         "it was empty\nRepaired dlog5.dat: " + no_member + "its " +
+                         std::to_string(mail.size()) + " bytes are kept in " + kept[1] +
+                         "\nRepaired dlog07.dat: " + no_member + "its 1 bytes are kept in " +
+                         kept[0] + "\nNo faults found.\n");
+  for (const char* gone : {"dlog5.dat", "dlog0.dat", "dlog07.dat"}) {
+    EXPECT_FALSE(folder.Exists(gone)) << gone;
+  }
+  EXPECT_EQ(folder.Slurp("people.dat"), board);
+  EXPECT_EQ(folder.Slurp("dlog1.dat"), transcript::MailBlock("Bo Lind", {"Hi Anna"}));
+  const AdminRun again = RunAdmin({"check"});
+  EXPECT_EQ(again.Status, 0) << again.Out;
+}
+
+TEST(PairadminRepairTest, AMemberFileWithoutItsHeaderTellsNoMailboxToGo) {
+  // An emptied people.dat says nothing of who the members were.
+  WorkFolder folder;
+  WriteCleanBoard(folder);
+  folder.Write("people.dat", "");
+  const AdminRun run = RunAdmin({"check", "--repair"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Out.find("Not repaired: dlog1.dat: a mailbox of no member (there are no "
+                         "members)\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_EQ(folder.Slurp("dlog1.dat"), transcript::MailBlock("Bo Lind", {"Hi Anna"}));
+  EXPECT_TRUE(MailboxBackups(folder).empty());
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(PairadminCliTest, BadArgumentsGiveAUsageLineAndStatusTwo) {
       {"list", "--gender", "X"},
       {"show"},
       {"retire"},
-      {"retire", "two"},
+      {"retire", "1", "2"},  // one member at a time ("retire two" is a name)
       {"seed", "0"},
       {"seed", "5", "--caller", "A name far longer than twenty-five"},
   };
@@ -98,11 +98,44 @@ TEST(PairadminCliTest, ShowOfAMemberThatIsNotThereSaysSo) {
       {"0", "pairadmin: people.dat: no member number 0 (the members are 1 to 3)\n"},
       {"Nobody", "pairadmin: people.dat: no member named \"Nobody\"\n"},
   };
+  // "Not found" has an exit status of its own, apart from a file problem
+  // (3) and bad arguments (2).
   for (const auto& c : cases) {
     const AdminRun run = RunAdmin({"show", c.which});
-    EXPECT_EQ(run.Status, 3);
+    EXPECT_EQ(run.Status, 4);
     EXPECT_EQ(run.Err, c.error);
   }
+}
+
+TEST(PairadminCliTest, AnUnknownCommandIsNamedAsUnknown) {
+  WorkFolder folder;
+  WriteBoard(folder);
+  const std::vector<std::vector<std::string>> cases = {
+      {"frobnicate"}, {"-C", ".", "frobnicate"}, {"frobnicate", "list"}, {"List"}};
+  for (const auto& args : cases) {
+    const AdminRun run = RunAdmin(args);
+    const std::string& word = args[0] == "-C" ? args[2] : args[0];
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err.rfind("pairadmin: unknown command \"" + word + "\"\nusage: pairadmin ", 0),
+              0u)
+        << run.Err;
+  }
+}
+
+TEST(PairadminCliTest, VersionAndHelpNameTheProgramNotItsPath) {
+  const AdminRun version = RunAdmin({"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Out, "pairadmin 1.50\n");
+  // The tool is started by its full path here, as from a board's scripts.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"retire", "--help"}}) {
+    const AdminRun help = RunAdmin(args);
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Out.find("Usage: pairadmin "), std::string::npos) << help.Out;
+    EXPECT_EQ(help.Out.find(PAIRADMIN_PATH), std::string::npos) << help.Out;
+  }
+  EXPECT_EQ(std::string(PAIRADMIN_PATH).find('/'), 0u);  // the test would prove nothing
 }
 
 TEST(PairadminListTest, CsvCarriesEveryFieldAndReadsBack) {

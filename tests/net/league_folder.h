@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mail/outgoing_mail.h"
+#include "members/remote_member.h"
 #include "members/league_settings.h"
 #include "net/packet.h"
 #include "tests/support/door_test_support.h"
@@ -79,20 +80,11 @@ inline std::string PacketFileNameOf(const Packet& p) {
 // A record of the outgoing queue as the door appends it.
 inline std::string QueueRecord(const FtnAddress& to, std::uint16_t to_no, const std::string& to_name,
                                const std::string& from_name, const std::vector<std::string>& lines) {
-  OutgoingMessage m{};
-  std::memcpy(m.Magic, "PLM1", 4);
-  auto put = [](std::uint8_t(&field)[2], std::uint16_t v) {
-    field[0] = static_cast<std::uint8_t>(v & 0xFF);
-    field[1] = static_cast<std::uint8_t>(v >> 8);
-  };
-  put(m.Zone, to.Zone);
-  put(m.Net, to.Net);
-  put(m.Node, to.Node);
-  put(m.ToNo, to_no);
-  m.ToName.Assign(to_name);
-  m.FromName.Assign(from_name);
-  m.LineCount = static_cast<std::uint8_t>(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) m.Lines[i].Assign(lines[i]);
+  RemoteMemberRecord addressee{};
+  addressee.Person.Name.Assign(to_name);
+  SetBoardAddress(addressee, to);
+  SetRemoteNo(addressee, to_no);
+  const OutgoingMessage m = MakeOutgoingMessage(addressee, from_name, lines);
   return std::string(reinterpret_cast<const char*>(&m), sizeof m);
 }
 
