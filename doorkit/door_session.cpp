@@ -5,17 +5,18 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "doorkit/checked_file.h"
 #include "doorkit/drop_file.h"
 #include "doorkit/platform.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
+#include "doorkit/text_file_open.h"
 #include "doorkit/text_file_reader.h"
 
 DoorSessionRecord DoorSession;
 
 namespace {
-
-constexpr std::size_t kMaxText = 80;
 
 // The drop file's bytes, up to its first Ctrl-Z or its end.
 std::string ReadDropFileBytes(int fd) {
@@ -34,8 +35,9 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The program ends right after, so a write that fails needs no marking.
 [[noreturn]] void EndBeforeTheSession(std::string_view message, int status = 0) {
-  SendToCaller(message);
+  CurrentPlatform().WriteBytes(message);
   CurrentPlatform().Flush();
   CurrentPlatform().EndProgram(status);
 }
@@ -96,25 +98,3 @@ void MarkLineGone() {
   DoorSession.LineGone = true;
   DoorSession.Aborted = true;
 }
-
-void SendToCaller(std::string_view bytes) {
-  if (DoorSession.LineGone) return;
-  if (!CurrentPlatform().WriteBytes(bytes)) MarkLineGone();
-}
-
-void WriteText(std::string_view text) {
-  if (text.size() > kMaxText) text = text.substr(0, kMaxText);
-  if (DoorSession.Aborted) return;
-  SendToCaller(text);
-}
-
-void WriteLine(std::string_view text) {
-  if (text.size() > kMaxText) text = text.substr(0, kMaxText);
-  std::string line(text);
-  line += "\r\n";
-  WriteText(line);
-}
-
-void NewLine() { WriteText("\r\n"); }
-
-void ClearScreen() { SendToCaller("\f"); }

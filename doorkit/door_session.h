@@ -1,20 +1,21 @@
 // The door session: the values the board hands the door in its parameter
-// file, the session flags, the time of day, and every byte of output that
-// goes to the caller.
+// file, the session flags and the time of day. What goes to the caller is
+// in doorkit/console_output.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "doorkit/counted_string.h"
 #include "doorkit/drop_file.h"
+#include "doorkit/screen_clear.h"
 
 struct DoorSessionRecord {
   DoorInfoRecord DoorInfo;
   bool AnsiEnabled = false;   // line 14; always turned off before anything is shown
   bool AnsiTerminal = false;  // the drop file says the caller's terminal knows ANSI
+  ClearMode Clear = ClearMode::kFormFeed;  // the settings file's [screen] clear
   bool Aborted = false;       // the session is winding down: output sends nothing
   double StartTime = 0;       // ClockSeconds when the session opened
   CountedString<80> LogPath;  // line 17 followed by line 19
@@ -48,19 +49,6 @@ void CloseDoorSession();
 
 // Seconds since midnight of the time of day, with hundredths.
 double ClockSeconds();
-
-// Console output. WriteText considers only the first 80 characters of its
-// text and sends nothing while Aborted is set.
-void WriteText(std::string_view text);
-void WriteLine(std::string_view text);
-void NewLine();
-// Sends a form feed, also while Aborted is set.
-void ClearScreen();
-
-// Sends bytes to the caller straight away, past the Aborted rule (used for
-// the form feed and messages written before a session exists). Marks the
-// line gone when the write fails.
-void SendToCaller(std::string_view bytes);
 
 // The caller's line has ended: set Aborted and LineGone.
 void MarkLineGone();

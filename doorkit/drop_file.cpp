@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "doorkit/number_text.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
 #include "doorkit/text_lines.h"
 
 namespace {

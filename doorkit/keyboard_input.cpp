@@ -1,5 +1,6 @@
 #include "doorkit/keyboard_input.h"
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/platform.h"
 

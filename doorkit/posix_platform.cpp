@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "doorkit/posix_line_output.h"
-#include "doorkit/run_error_report.h"
+#include "doorkit/run_error.h"
 
 namespace {
 

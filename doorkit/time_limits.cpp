@@ -1,5 +1,6 @@
 #include "doorkit/time_limits.h"
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 
 namespace {

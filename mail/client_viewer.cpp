@@ -1,8 +1,10 @@
 #include "mail/client_viewer.h"
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "mail/message_composer.h"
+#include "mail/name_search.h"
 #include "members/door_state.h"
 #include "members/member_file.h"
 #include "members/profile_display.h"

@@ -4,15 +4,15 @@
 
 #include <string>
 
+#include "doorkit/checked_file.h"
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/file_lock.h"
 #include "doorkit/keyboard_input.h"
-#include "doorkit/runtime_error.h"
 #include "doorkit/text_file_display.h"
-#include "doorkit/text_file_reader.h"
+#include "doorkit/text_file_open.h"
 #include "doorkit/text_lines.h"
 #include "doorkit/whole_write.h"
-#include "mail/file_exists.h"
 #include "members/door_state.h"
 
 namespace {
@@ -60,12 +60,9 @@ void AppendToMailbox(std::int16_t member_no, const std::vector<std::string>& lin
     block.append(line, 0, 80);
     block += "\r\n";
   }
-  const std::string name = MailboxFileName(member_no);
-  CountedString<79> probe;
-  probe.Assign(name);
   // A missing file is created, never emptied: another door may create it
   // and append its block at the same moment.
-  const int fd = CheckedOpen(name, FileExists(probe) ? O_RDWR : O_RDWR | O_CREAT);
+  const int fd = CheckedOpen(MailboxFileName(member_no), O_RDWR | O_CREAT);
   {
     FileLock lock(fd, LockKind::kExclusive, 0, 0);
     const std::string old = ReadWhole(fd);

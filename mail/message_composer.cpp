@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "mail/mailbox.h"

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "mail/message_composer.h"

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "members/door_state.h"

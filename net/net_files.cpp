@@ -10,7 +10,7 @@
 
 #include "doorkit/file_system.h"
 #include "doorkit/platform.h"
-#include "doorkit/run_error_report.h"
+#include "doorkit/run_error.h"
 
 namespace {
 

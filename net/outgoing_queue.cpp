@@ -8,7 +8,8 @@
 
 #include "doorkit/cp437.h"
 #include "doorkit/file_lock.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/checked_file.h"
+#include "doorkit/run_error.h"
 #include "doorkit/whole_write.h"
 #include "members/person_record.h"
 #include "net/net_files.h"

@@ -14,7 +14,7 @@
 
 #include "door/door_run.h"
 #include "doorkit/posix_file_system.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forked_session.h"
 #include "tests/support/member_files.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/member_files.h"
 

@@ -13,7 +13,7 @@
 #include "doorkit/door_session.h"
 #include "doorkit/platform.h"
 #include "members/member_file.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/member_files.h"
 
 using namespace transcript;

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "door/main_menu.h"
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "doorkit/text_file_display.h"
 #include "doorkit/time_limits.h"
 #include "members/door_state.h"
 #include "members/person_record.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/door_test_support.h"
 

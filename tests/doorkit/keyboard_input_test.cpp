@@ -1,5 +1,8 @@
 // Keyboard input: the prompts, the line editor and its line time limit.
+#include "doorkit/console_output.h"
+#include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
+#include "tests/support/door_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "doorkit/door_session.h"
-#include "tests/support/door_test_support.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "doorkit/door_session.h"
+#include "mail/name_search.h"
 #include "members/door_state.h"
 #include "members/person_record.h"
 #include "tests/support/door_test_support.h"

@@ -10,7 +10,7 @@
 #include "doorkit/door_session.h"
 #include "members/door_state.h"
 #include "members/profile_display.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/member_files.h"
 
 namespace {

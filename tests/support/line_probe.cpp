@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/file_lock.h"
 #include "doorkit/keyboard_input.h"

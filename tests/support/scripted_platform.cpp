@@ -104,7 +104,18 @@ TimeOfDay ScriptedPlatform::Now() {
   return t;
 }
 
+ScriptedPlatform::ScriptedPlatform() : replaced_(InstallPlatform(this)) { SetClock(12 * 3600.0); }
+
+ScriptedPlatform& ScriptedPlatform::operator=(const ScriptedPlatform& other) {
+  items_ = other.items_;
+  output_ = other.output_;
+  clock_ = other.clock_;
+  gone_ = other.gone_;
+  reads_after_gone_ = other.reads_after_gone_;
+  fail_writes_after_ = other.fail_writes_after_;
+  return *this;
+}
+
 ScriptedPlatform::~ScriptedPlatform() {
-  Platform* const installed = InstallPlatform(nullptr);
-  if (installed != this) InstallPlatform(installed);
+  if (&CurrentPlatform() == this) InstallPlatform(replaced_);
 }

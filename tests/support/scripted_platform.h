@@ -12,10 +12,15 @@
 
 class ScriptedPlatform final : public Platform {
  public:
-  ScriptedPlatform() { SetClock(12 * 3600.0); }
-  // Uninstalls itself when it is the installed platform, so that no door
-  // kit call after the test reaches a platform that is gone.
+  // Installs itself; when it goes, puts back the platform it replaced if
+  // it is still the installed one, so that no door kit call after the test
+  // reaches a platform that is gone.
+  ScriptedPlatform();
   ~ScriptedPlatform() override;
+  ScriptedPlatform(const ScriptedPlatform&) = delete;
+  // Takes over the other's script, clock and output (`platform =
+  // ScriptedPlatform()` starts afresh); what it replaced stays its own.
+  ScriptedPlatform& operator=(const ScriptedPlatform& other);
 
   // Keys typed by the caller, delivered in order.
   ScriptedPlatform& Keys(std::string_view keys);
@@ -72,4 +77,5 @@ class ScriptedPlatform final : public Platform {
   bool gone_ = false;
   std::size_t reads_after_gone_ = 0;
   std::size_t fail_writes_after_ = std::string::npos;
+  Platform* replaced_ = nullptr;
 };
