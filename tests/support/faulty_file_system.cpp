@@ -173,10 +173,10 @@ int FaultyFileSystem::Unlock(int fd, off_t start, off_t length) {
 
 int FaultyFileSystem::MakeFolder(const std::string& path, mode_t mode) {
   if (Fails(FileCall::kMakeFolder, path)) return -1;
-  return real_.MakeFolder(path, mode);
+  return Real().MakeFolder(path, mode);
 }
 
 int FaultyFileSystem::ListFolder(const std::string& path, std::vector<std::string>& names) {
   if (Fails(FileCall::kListFolder, path)) return -1;
-  return real_.ListFolder(path, names);
+  return Real().ListFolder(path, names);
 }
