@@ -294,10 +294,9 @@ TEST_F(MailboxTest, TwoMessagesFollowEachOtherInSendingOrder) {
 // The line limit runs out while a message is typed: the text typed so far
 // is stored, the closing line follows, and the caller sees nothing more.
 TEST_F(MailboxTest, LineLimitInTheMiddleOfAMessage) {
-  Type(caller_, "ab\rcd");
-  caller_.At(caller_.Clock() + 301);
-  Type(caller_, "e");
-  Type(caller_, "more\r");  // never read
+  Type(caller_, "ab\rcde");
+  caller_.At(caller_.Clock() + 301);  // the limit passes before the next key
+  Type(caller_, "more\r");           // never read
   ComposeMessage(7);
   EXPECT_TRUE(DoorSession.Aborted);
   EXPECT_EQ(caller_.Output(), Composer({"ab"}, false) + "cde");
