@@ -25,7 +25,7 @@ struct DoorFileEnded {
 // report line dropped, and the end of the program an exception.
 class ToolPlatform final : public Platform {
  public:
-  bool ReadByte(unsigned char&) override { return false; }
+  Wait WaitForByte(unsigned char&, double) override { return Wait::kGone; }
   bool ByteWaiting() override { return true; }
   bool WriteBytes(std::string_view) override { return true; }
   void Flush() override {}
@@ -34,6 +34,11 @@ class ToolPlatform final : public Platform {
     struct tm local;
     ::localtime_r(&now, &local);
     return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, 0};
+  }
+  double ElapsedSeconds() override {
+    struct timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
   }
 
  protected:
