@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "door/door_run.h"
-#include "doorkit/posix_file_system.h"
 #include "doorkit/run_error.h"
+#include "doorkit/posix_file_system.h"
+#include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forked_session.h"
 #include "tests/support/member_files.h"
-#include "tests/support/transcript.h"
 
 using namespace transcript;
 
