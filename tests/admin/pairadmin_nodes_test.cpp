@@ -12,6 +12,7 @@
 #include "tests/admin/admin_tool.h"
 #include "tests/support/child_process.h"
 #include "tests/support/member_files.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(PairadminWithCallersOnTest, SeedAndRetireWhileNewCallersRegister) {
       EXPECT_EQ(retire.Status, 0) << retire.Errors;
     }
     for (auto& door : doors) {
-      ASSERT_TRUE(door->WaitForOutput(" 7/E> Re-read your E-mail.\r\n\r\n>", kTimeout))
+      ASSERT_TRUE(door->WaitForOutput(transcript::MenuPrompt(), kTimeout))
           << door->Output();
       door->Send("q");
     }
