@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "door/door_run.h"
-#include "doorkit/run_error_report.h"
+#include "doorkit/run_error.h"
 #include "doorkit/posix_file_system.h"
 #include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
