@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "admin/admin_error.h"
-#include "admin/cp437.h"
+#include "doorkit/cp437.h"
 #include "admin/mailbox_text.h"
 #include "admin/member_data.h"
 #include "admin/record_fields.h"

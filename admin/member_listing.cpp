@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "admin/cp437.h"
+#include "doorkit/cp437.h"
 #include "admin/mailbox_text.h"
 #include "admin/member_data.h"
 #include "admin/record_fields.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "admin/admin_error.h"
-#include "admin/cp437.h"
+#include "doorkit/cp437.h"
 
 namespace {
 

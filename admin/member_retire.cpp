@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "admin/cp437.h"
+#include "doorkit/cp437.h"
 #include "admin/mailbox_text.h"
 #include "admin/member_data.h"
 #include "admin/member_lookup.h"

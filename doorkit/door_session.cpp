@@ -81,6 +81,8 @@ void OpenDoorSession(const std::vector<std::string>& args) {
   if (!DoorSession.LogPath.Empty()) DoorSession.LogFile = OpenLogFile(DoorSession.LogPath.Text());
 
   DoorSession.StartTime = ClockSeconds();
+  DoorSession.StartElapsed = CurrentPlatform().ElapsedSeconds();
+  DoorSession.TimeLimitArmed = true;
 }
 
 void CloseDoorSession() {

@@ -18,15 +18,26 @@ struct DoorSessionRecord {
   ClearMode Clear = ClearMode::kFormFeed;  // the settings file's [screen] clear
   bool Aborted = false;       // the session is winding down: output sends nothing
   double StartTime = 0;       // ClockSeconds when the session opened
+  // The platform's ElapsedSeconds when the session opened: the time used is
+  // measured from here, unaffected by midnight and by changes of the clock.
+  double StartElapsed = 0;
+  // The session's time limit acts while the door waits for a key (set when
+  // the session is opened; a kit used without a session has no limit).
+  bool TimeLimitArmed = false;
+  // A time limit (the session's or a line's) has passed: the session winds
+  // down and no wait for a key waits any more; each delivers CR at once.
+  bool LimitPassed = false;
   CountedString<80> LogPath;  // line 17 followed by line 19
   int LogFile = -1;           // open for appending until the session ends; -1 for none
   // The caller's line has ended (hangup, end of input): output is dropped
   // and every wait for a key ends at once with CR.
   bool LineGone = false;
   // Keyboard input: the last byte read from the line was a CR (a NUL or LF
-  // right after it is the rest of a telnet Enter), and a key read ahead
-  // while looking past such a byte (-1 for none).
+  // right after it is the rest of a telnet Enter); a byte read ahead while
+  // looking whether a key waits, not yet looked at for an escape sequence,
+  // and a key read ahead (a lone ESC); -1 for none.
   bool AfterCarriageReturn = false;
+  int HeldByte = -1;
   int HeldKey = -1;
 };
 

@@ -31,6 +31,7 @@ class HangupTest : public ::testing::Test {
     DoorSession.DoorInfo.ScreenWidth = 80;
     DoorSession.DoorInfo.TimeLimit = 3600;
     DoorSession.StartTime = platform_.Clock();
+    DoorSession.StartElapsed = platform_.ElapsedSeconds();
   }
 
   // Every prompt of the kit, as a door winding down calls them; each must
