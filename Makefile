@@ -76,7 +76,7 @@ release: deps
 # error; each target's log is build-fuzz/NAME.log.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := session drop_file member_file question_file mailbox question_text
+FUZZ_TARGETS := session drop_file member_file question_file mailbox question_text league_packet
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
   -fno-omit-frame-pointer
 FUZZ_DIR := $(abspath $(FUZZ_BUILD))
@@ -102,7 +102,8 @@ fuzz: fuzz-build
 # A local session of the door in this terminal, against a demo board folder
 # $(BUILD)/demo made on first use: an initialized member file seeded with
 # 300 members, the local caller (named $USER, or Sysop) among them with a
-# welcome message waiting, a parameter file for that caller and, when the
+# welcome message waiting, a parameter file for that caller, a settings
+# file that clears the screen with the ANSI sequence and, when the
 # questionnaire compiler and the sample questions exist, a question file.
 # Only the programs are built, not the tests. Remove $(BUILD)/demo to start
 # over. With DROPFILE=door32 the same board runs from a DOOR32.SYS for a
@@ -129,6 +130,11 @@ demo: programs
 	if [ ! -f "$(DEMO)/door.sys" ]; then \
 	  printf '%s\r\n' 0 "$$caller" LOCAL DEMO 100 M 0 "$$(date +%m/%d/%y)" 80 24 0 \
 	    0 0 0 0 3600 ./ '' pairloom.log > "$(DEMO)/door.sys"; \
+	fi; \
+	if [ ! -f "$(DEMO)/pairloom.ini" ]; then \
+	  printf '%s\n' '; The door'"'"'s settings (see docs/sysop.md).' '[screen]' \
+	    '; A terminal of today takes a form feed for a line feed.' 'clear = ansi' \
+	    > "$(DEMO)/pairloom.ini"; \
 	fi
 	@if [ -x "$(DEMO_BUILD)/pairquery" ] && [ -f query/sample_questions.txt ] && \
 	    { [ ! -f "$(DEMO)/query.dat" ] || [ query/sample_questions.txt -nt "$(DEMO)/query.dat" ]; }; then \

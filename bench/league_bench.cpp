@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "doorkit/ascii_case.h"
 #include "doorkit/door_session.h"
-#include "doorkit/keyboard_input.h"
 #include "matching/match_list.h"
 #include "members/door_state.h"
 #include "members/league_settings.h"
@@ -71,7 +71,7 @@ void WriteLeagueFile() {
     remote.Person = person;
     remote.Person.Phone = CountedString<40>{};
     remote.Person.Reserved = 0;
-    const char gender = UpperKey(person.Gender);
+    const char gender = AsciiUpper(person.Gender);
     remote.Person.Gender = gender == 'F' ? 'F' : 'M';
     const bool owl = r % 2 == 0;
     remote.BoardName.Assign(owl ? "Night Owl" : "Lonely Hearts");

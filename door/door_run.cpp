@@ -1,15 +1,36 @@
 #include "door/door_run.h"
 
 #include "door/main_menu.h"
+#include "doorkit/ascii_case.h"
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
+#include "doorkit/screen_clear.h"
 #include "doorkit/settings_file.h"
+#include "doorkit/sysop_report.h"
 #include "mail/mailbox.h"
 #include "members/door_state.h"
 #include "members/member_file.h"
 #include "members/personal_info_form.h"
 
 namespace {
+
+// The door's settings file, in the door's folder, read once; empty when
+// there is none. Without one the door runs as it always has; one that
+// cannot be read or holds a mistake is named to the sysop, and the door
+// runs with the defaults.
+SettingsFile LoadDoorSettings() {
+  SettingsFile settings;
+  std::string error;
+  const SettingsStatus status = LoadSettings(kSettingsFileName, settings, error);
+  if (status == SettingsStatus::kMissing) return settings;
+  if (status == SettingsStatus::kLoaded) {
+    if (ReadScreenSettings(settings, DoorSession.Clear, error)) return settings;
+    error = std::string(kSettingsFileName) + ": " + error;
+  }
+  TellSysop(error + "; running with the default settings");
+  return SettingsFile{};
+}
 
 // The caller's record as this session found it (or registered it): the
 // save compares the stored record with it, to notice a save of another
@@ -84,10 +105,8 @@ void SaveCaller() {
 // The league of boards from pairloom.ini, when the settings set one up
 // that pairnet would take; otherwise the door is a board of its own (and
 // pairnet tells the sysop what is wrong).
-void JoinLeague() {
-  SettingsFile settings;
+void JoinLeague(const SettingsFile& settings) {
   std::string error;
-  if (LoadSettings(kSettingsFileName, settings, error) != SettingsStatus::kLoaded) return;
   LeagueSettings league;
   if (ReadLeagueSettings(settings, league, error) == LeagueStatus::kConfigured) {
     League = std::move(league);
@@ -148,7 +167,7 @@ void RegisterNewClient() {
 int RunDoor(const std::vector<std::string>& args) {
   ResetDoorState();
   OpenDoorSession(args);
-  JoinLeague();
+  JoinLeague(LoadDoorSettings());
   QuitRequested = false;
   DoorSession.AnsiEnabled = false;
 
@@ -158,7 +177,7 @@ int RunDoor(const std::vector<std::string>& args) {
   WriteLine("Written by the Pairloom team; release of 10/30/91.");
   NewLine();
 
-  DoorSession.DoorInfo.UserGender = UpperKey(DoorSession.DoorInfo.UserGender);
+  DoorSession.DoorInfo.UserGender = AsciiUpper(DoorSession.DoorInfo.UserGender);
 
   NewLine();
   WriteLine("Searching for your account...");

@@ -5,23 +5,24 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "doorkit/checked_file.h"
 #include "doorkit/drop_file.h"
 #include "doorkit/platform.h"
-#include "doorkit/runtime_error.h"
-#include "doorkit/text_file_reader.h"
+#include "doorkit/run_error.h"
+#include "doorkit/text_file_open.h"
+#include "doorkit/text_lines.h"
 
 DoorSessionRecord DoorSession;
 
 namespace {
 
-constexpr std::size_t kMaxText = 80;
-
 // The drop file's bytes, up to its first Ctrl-Z or its end.
 std::string ReadDropFileBytes(int fd) {
   std::string bytes;
   char buffer[4096];
-  while (bytes.find(static_cast<char>(TextFileReader::kCtrlZ)) == std::string::npos) {
+  while (bytes.find(kCtrlZ) == std::string::npos) {
     const std::size_t n = CheckedReadSome(fd, buffer, sizeof buffer);
     if (n == 0) break;
     bytes.append(buffer, n);
@@ -34,8 +35,9 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The program ends right after, so a write that fails needs no marking.
 [[noreturn]] void EndBeforeTheSession(std::string_view message, int status = 0) {
-  SendToCaller(message);
+  CurrentPlatform().WriteBytes(message);
   CurrentPlatform().Flush();
   CurrentPlatform().EndProgram(status);
 }
@@ -79,6 +81,8 @@ void OpenDoorSession(const std::vector<std::string>& args) {
   if (!DoorSession.LogPath.Empty()) DoorSession.LogFile = OpenLogFile(DoorSession.LogPath.Text());
 
   DoorSession.StartTime = ClockSeconds();
+  DoorSession.StartElapsed = CurrentPlatform().ElapsedSeconds();
+  DoorSession.TimeLimitArmed = true;
 }
 
 void CloseDoorSession() {
@@ -96,25 +100,3 @@ void MarkLineGone() {
   DoorSession.LineGone = true;
   DoorSession.Aborted = true;
 }
-
-void SendToCaller(std::string_view bytes) {
-  if (DoorSession.LineGone) return;
-  if (!CurrentPlatform().WriteBytes(bytes)) MarkLineGone();
-}
-
-void WriteText(std::string_view text) {
-  if (text.size() > kMaxText) text = text.substr(0, kMaxText);
-  if (DoorSession.Aborted) return;
-  SendToCaller(text);
-}
-
-void WriteLine(std::string_view text) {
-  if (text.size() > kMaxText) text = text.substr(0, kMaxText);
-  std::string line(text);
-  line += "\r\n";
-  WriteText(line);
-}
-
-void NewLine() { WriteText("\r\n"); }
-
-void ClearScreen() { SendToCaller("\f"); }

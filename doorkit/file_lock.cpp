@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "doorkit/platform.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
 
 namespace {
 

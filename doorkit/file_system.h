@@ -3,7 +3,7 @@
 // POSIX implementation serves real sessions; tests install one that fails
 // on purpose. Each call answers like its system call: -1 (or false) with
 // errno set on failure. Nothing here reports errors to the caller; the
-// Checked* helpers of runtime_error.h do that.
+// Checked* operations of checked_file.h do that.
 #pragma once
 
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 enum class LockKind { kShared, kExclusive };
 
@@ -42,6 +43,12 @@ class FileSystem {
   virtual int Lock(int fd, LockKind kind, off_t start, off_t length, double timeout_seconds) = 0;
   virtual int Unlock(int fd, off_t start, off_t length) = 0;
 
+  // Folders: makes one (with `mode`, as mkdir does), and gives the names
+  // in one (without "." and "..", in no set order). A file system that
+  // does not override them gets the system's own.
+  virtual int MakeFolder(const std::string& path, mode_t mode);
+  virtual int ListFolder(const std::string& path, std::vector<std::string>& names);
+
   // The length of an open file.
   int Size(int fd, off_t& size);
 };
@@ -49,4 +56,6 @@ class FileSystem {
 // The file system the door kit works through. Until one is installed, the
 // POSIX one is used; InstallFileSystem(nullptr) goes back to it.
 FileSystem& CurrentFileSystem();
-void InstallFileSystem(FileSystem* fs);
+// InstallFileSystem gives the one installed before (nullptr for the
+// default), as InstallPlatform does.
+FileSystem* InstallFileSystem(FileSystem* fs);

@@ -9,13 +9,15 @@
 // - Output is gathered into few writes under a latency bound: no byte is
 //   held longer than 5 ms nor more than 4 KiB, and everything held is
 //   written before every wait for a key and at the end
-//   (doorkit/posix_line_output.h).
+//   (doorkit/posix_line_output.h). At the end the program waits, at most
+//   one second, until the line has taken it.
 // - The caller hanging up (end of input, a failed read, EIO or EPIPE on a
 //   write, SIGHUP or SIGTERM) makes the line "gone": reads return at once,
 //   writes are dropped. A closed standard input or output counts as no
 //   line at all (/dev/null is put in its place, so that no file opened
 //   later takes its descriptor). Waiting for a key uses poll() and takes no
-//   CPU; a hangup signal ends it, and also a write blocked on a full line.
+//   CPU; its deadline is poll()'s timeout, on the monotonic clock. A hangup
+//   signal ends the wait, and also a write blocked on a full line.
 // - A background job of the terminal leaves the terminal's modes alone.
 #pragma once
 
@@ -29,15 +31,20 @@ class PosixPlatform final : public Platform {
   // The one instance for this process, set up on first use.
   static PosixPlatform& Instance();
 
-  bool ReadByte(unsigned char& key) override;
+  Wait WaitForByte(unsigned char& key, double deadline) override;
   bool ByteWaiting() override;
   bool WriteBytes(std::string_view bytes) override;
   void Flush() override;
   TimeOfDay Now() override;
+  double ElapsedSeconds() override;
   void HoldingFileLock(bool holding) override;
 
   // Puts the terminal back as it was found (idempotent).
   void RestoreTerminal();
+  // At the end of the program: writes what is held, then waits, at most
+  // one second, until the line has taken it (doorkit/line_drain.h),
+  // unless the line is gone.
+  void FinishOutput();
 
  private:
   PosixPlatform();

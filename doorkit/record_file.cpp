@@ -4,8 +4,9 @@
 
 #include <vector>
 
+#include "doorkit/checked_file.h"
 #include "doorkit/file_lock.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
 #include "doorkit/whole_write.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "doorkit/file_system.h"
-#include "doorkit/text_file_reader.h"
+#include "doorkit/text_file_open.h"
 #include "doorkit/text_lines.h"
 
 namespace {

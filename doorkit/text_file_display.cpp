@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "doorkit/checked_file.h"
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/text_file_open.h"
 #include "doorkit/text_file_reader.h"
 
 bool DisplayStopped = false;
@@ -30,13 +33,6 @@ bool IsStopKey(char key) {
 }
 
 bool IsPauseKey(char key) { return key == 19 || key == 'P' || key == 'p'; }
-
-void ShowLines(TextFileReader& in) {
-  DisplayStopped = false;
-  while (!in.AtEnd() && !DisplayStopped) ShowFileLine(in.ReadLine(kMaxLine));
-}
-
-}  // namespace
 
 void CheckDisplayKeys() {
   while (!NoKeyWaiting() && !DoorSession.Aborted && !DisplayStopped) {
@@ -115,6 +111,13 @@ void ShowFileLine(std::string line) {
   }
 }
 
+void ShowLines(TextFileReader& in) {
+  DisplayStopped = false;
+  while (!in.AtEnd() && !DisplayStopped) ShowFileLine(in.ReadLine(kMaxLine));
+}
+
+}  // namespace
+
 void ShowTextFile(std::string_view file_name) {
   if (DoorSession.Aborted) return;
   if (file_name.size() > kMaxLine) file_name = file_name.substr(0, kMaxLine);
@@ -128,6 +131,8 @@ void ShowTextFile(std::string_view file_name) {
   CheckedClose(fd);
   NewLine();
 }
+
+void ShowTextLine(std::string line) { ShowFileLine(std::move(line)); }
 
 void ShowFileNotFound() {
   WriteLine("File not found.");

@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <string>
 
+#include "doorkit/checked_file.h"
 #include "doorkit/file_system.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
 
 bool WriteAllAt(int fd, const char* at, std::size_t count, off_t offset) {
   FileSystem& fs = CurrentFileSystem();

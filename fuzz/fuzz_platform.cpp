@@ -11,15 +11,20 @@ constexpr double kDay = 86400;
 
 FuzzPlatform::FuzzPlatform(std::string_view keys) : keys_(keys) { Advance(); }
 
+void FuzzPlatform::MoveClockTo(double seconds) {
+  elapsed_ += seconds >= clock_ ? seconds - clock_ : seconds + kDay - clock_;
+  clock_ = seconds;
+}
+
 void FuzzPlatform::Advance() {
   while (!gone_ && keys_.size() >= 2 && static_cast<unsigned char>(keys_[0]) == 0xFF &&
          static_cast<unsigned char>(keys_[1]) != 0xFF) {
     const auto control = static_cast<unsigned char>(keys_[1]);
     keys_.remove_prefix(2);
     if (control < 0x80) {
-      clock_ = std::fmod(clock_ + kSteps[control % 8], kDay);
+      MoveClockTo(std::fmod(clock_ + kSteps[control % 8], kDay));
     } else if (control < 0xC0) {
-      clock_ = kDay - static_cast<double>(control - 0x80) - 1;
+      MoveClockTo(kDay - static_cast<double>(control - 0x80) - 1);
     } else if (control < 0xE0) {
       paused_ = true;
     } else {
@@ -31,13 +36,14 @@ void FuzzPlatform::Advance() {
   if (keys_.empty()) gone_ = true;
 }
 
-bool FuzzPlatform::ReadByte(unsigned char& key) {
+Platform::Wait FuzzPlatform::WaitForByte(unsigned char& key, double deadline) {
   paused_ = false;
-  if (gone_) return false;
+  if (gone_) return Wait::kGone;
+  if (elapsed_ > deadline) return Wait::kDeadline;  // the key comes after the deadline
   key = static_cast<unsigned char>(keys_[0]);
   keys_.remove_prefix(key == 0xFF ? 2 : 1);  // 0xFF 0xFF is the key 0xFF
   Advance();
-  return true;
+  return Wait::kByte;
 }
 
 bool FuzzPlatform::ByteWaiting() { return gone_ || !paused_; }

@@ -13,8 +13,10 @@
 //                      it runs on past midnight to 00:00
 //   0xFF 0xC0..0xDF    no key is waiting until the door next waits for one
 //   0xFF 0xE0..0xFE    the caller hangs up here
-// The control pairs act right after the key before them. When the stream
-// runs out the caller has hung up.
+// The control pairs act right after the key before them: the next key
+// arrives at the clock they leave. A wait whose deadline lies before that
+// ends at its deadline (the clock is not moved back) and leaves the key for
+// a later wait. When the stream runs out the caller has hung up.
 #pragma once
 
 #include <cstddef>
@@ -31,11 +33,12 @@ class FuzzPlatform final : public Platform {
  public:
   explicit FuzzPlatform(std::string_view keys);
 
-  bool ReadByte(unsigned char& key) override;
+  Wait WaitForByte(unsigned char& key, double deadline) override;
   bool ByteWaiting() override;
   bool WriteBytes(std::string_view bytes) override;
   void Flush() override {}
   TimeOfDay Now() override;
+  double ElapsedSeconds() override { return elapsed_; }
   void Ending(int status) override { throw ProgramEnded{status}; }
 
   std::size_t BytesSent() const { return sent_; }
@@ -43,9 +46,11 @@ class FuzzPlatform final : public Platform {
  private:
   // Applies the control pairs up to the next key.
   void Advance();
+  void MoveClockTo(double seconds);
 
   std::string_view keys_;
   double clock_ = 12 * 3600.0;  // seconds since midnight
+  double elapsed_ = 0;          // moves on with every step of the clock, never back
   bool paused_ = false;
   bool gone_ = false;
   std::size_t sent_ = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "members/member_file.h"
 

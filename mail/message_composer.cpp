@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "mail/mailbox.h"
@@ -23,10 +24,17 @@ std::vector<std::string> TypeMessage() {
   WriteLine("[----------------------------------------------------------]");
   std::vector<std::string> lines;
   do {
+    // Only what the caller types now makes a line: when the session winds
+    // down before (the line editor then returns at once), the line is empty,
+    // not whatever the shared buffer held from an earlier prompt.
+    InputLine.Assign("");
     ReadLine(InputLine, 60, false);
     lines.push_back(InputLine.Text());
     NewLine();
   } while (!DoorSession.Aborted && lines.size() < 5 && InputLine.Size() >= 2);
+  // Ended by itself after the fifth line: what the caller typed on into a
+  // sixth belongs to no prompt that follows.
+  if (lines.size() == 5) DiscardTypeAhead();
   NewLine();
   return lines;
 }

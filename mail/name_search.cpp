@@ -1,8 +1,9 @@
-// The Client-Viewer's search by a piece of a member's name, with its
-// yes/no/quit prompt and its two text helpers.
+#include "mail/name_search.h"
+
+#include "doorkit/ascii_case.h"
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
-#include "mail/client_viewer.h"
 #include "members/door_state.h"
 #include "members/member_file.h"
 #include "members/retired_member.h"
@@ -55,7 +56,7 @@ char AskYesNoQuit() {
   char key = 0;
   do {
     ReadKey(key);
-    key = UpperKey(key);
+    key = AsciiUpper(key);
   } while (key != 'Y' && key != 'N' && key != 'Q' && key != kEnter && !DoorSession.Aborted);
   char answer;
   if (key == 'Y') {
@@ -74,7 +75,7 @@ char AskYesNoQuit() {
 
 CountedString<255> UpperText(const CountedString<255>& text) {
   CountedString<255> upper = text;
-  for (std::size_t i = 0; i < upper.Size(); ++i) upper.Chars[i] = UpperKey(upper.Chars[i]);
+  for (std::size_t i = 0; i < upper.Size(); ++i) upper.Chars[i] = AsciiUpper(upper.Chars[i]);
   return upper;
 }
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "doorkit/checked_file.h"
 #include "doorkit/file_lock.h"
-#include "doorkit/runtime_error.h"
 #include "doorkit/whole_write.h"
 
 OutgoingMessage MakeOutgoingMessage(const RemoteMemberRecord& to, std::string_view from_name,

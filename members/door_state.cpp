@@ -4,7 +4,6 @@ PersonRecord CallerRecord{};
 std::int16_t CallerRecordNo = 0;
 PersonRecord ViewRecord{};
 CountedString<80> InputLine{};
-bool QuitRequested = false;
 std::optional<LeagueSettings> League;
 
 void ResetDoorState() {
@@ -12,6 +11,5 @@ void ResetDoorState() {
   CallerRecordNo = 0;
   ViewRecord = PersonRecord{};
   InputLine = CountedString<80>{};
-  QuitRequested = false;
   League.reset();
 }

@@ -1,6 +1,6 @@
 // The door's program-wide state: the caller's record and number, the
-// scratch record for other members, the shared input line, the quit flag
-// of the main menu, and the league the board takes part in.
+// scratch record for other members, the shared input line, and the league
+// the board takes part in.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,6 @@ extern PersonRecord ViewRecord;
 // The line that ReadLine fills for the registration prompt, the form, the
 // questionnaire's start number and the message composer.
 extern CountedString<80> InputLine;
-// Set by the main menu's Quit entry.
-extern bool QuitRequested;
 // The league of boards this door takes part in: set at start-up when
 // pairloom.ini sets up a good one, empty otherwise (no settings file, no
 // [boards], or settings that pairnet refuses).

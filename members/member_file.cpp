@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "doorkit/backup_copy.h"
+#include "doorkit/checked_file.h"
 #include "doorkit/file_lock.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
 #include "doorkit/whole_write.h"
 #include "members/retired_member.h"
 #include "members/session_merge.h"

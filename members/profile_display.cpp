@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "doorkit/door_session.h"
+#include "doorkit/console_output.h"
 #include "doorkit/keyboard_input.h"
 #include "members/compatibility.h"
 #include "members/door_state.h"

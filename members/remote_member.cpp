@@ -4,8 +4,9 @@
 
 #include <cerrno>
 
+#include "doorkit/checked_file.h"
 #include "doorkit/file_system.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
 
 RemoteMemberFile::RemoteMemberFile() {
   struct stat st;

@@ -14,7 +14,7 @@
 
 #include "doorkit/counted_string.h"
 #include "doorkit/record_file.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
 #include "members/league_settings.h"
 #include "members/person_record.h"
 

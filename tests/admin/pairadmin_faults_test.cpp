@@ -12,7 +12,7 @@
 #include "admin/member_listing.h"
 #include "admin/member_retire.h"
 #include "admin/member_seed.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/member_files.h"
 

@@ -9,7 +9,7 @@
 
 #include "members/retired_member.h"
 #include "tests/admin/admin_tool.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/member_files.h"
 
@@ -44,8 +44,8 @@ TEST(PairadminRetireTest, KeepsTheNumberAndEmptiesTheRecordAndTheMailbox) {
   WriteBoard(folder);
   const std::string before = folder.Slurp("people.dat");
   const std::string mail = folder.Slurp("dlog2.dat");
-  const AdminRun run = RunAdmin({"retire", "2"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  const ProgramResult run = RunAdmin({"retire", "2"});
+  ASSERT_EQ(run.Status, 0) << run.Errors;
   // What the retire changes is kept first: the member file and the mail.
   const std::vector<std::string> backups = BackupsIn(folder);
   ASSERT_EQ(backups.size(), 2u);
@@ -53,7 +53,7 @@ TEST(PairadminRetireTest, KeepsTheNumberAndEmptiesTheRecordAndTheMailbox) {
   EXPECT_EQ(backups[1].rfind("people.dat.bak-", 0), 0u);
   EXPECT_EQ(folder.Slurp(backups[0]), mail);
   EXPECT_EQ(folder.Slurp(backups[1]), before);
-  EXPECT_EQ(run.Out,
+  EXPECT_EQ(run.Output,
             "Backup: " + backups[1] + "\nBackup: " + backups[0] +
                 "\n"
                 "Retired member 2, \"Jane Doe\": the name is now \"(retired member)\", the gender "
@@ -69,16 +69,16 @@ TEST(PairadminRetireTest, KeepsTheNumberAndEmptiesTheRecordAndTheMailbox) {
   EXPECT_EQ(RecordAt(after, 2).bytes, retired);
   EXPECT_EQ(folder.Slurp("dlog2.dat"), "");
 
-  const AdminRun again = RunAdmin({"retire", "2"});
+  const ProgramResult again = RunAdmin({"retire", "2"});
   EXPECT_EQ(again.Status, 0);
-  EXPECT_EQ(again.Out, "Member 2 was retired already; its mailbox dlog2.dat is empty.\n");
+  EXPECT_EQ(again.Output, "Member 2 was retired already; its mailbox dlog2.dat is empty.\n");
   EXPECT_EQ(folder.Slurp("people.dat"), after);
   EXPECT_EQ(BackupsIn(folder), backups);  // nothing changed, nothing kept
   EXPECT_EQ(RunAdmin({"check"}).Status, 0);
 
-  const AdminRun missing = RunAdmin({"retire", "3"});
+  const ProgramResult missing = RunAdmin({"retire", "3"});
   EXPECT_EQ(missing.Status, 4);
-  EXPECT_EQ(missing.Err, "pairadmin: people.dat: no member number 3 (the members are 1 to 2)\n");
+  EXPECT_EQ(missing.Errors, "pairadmin: people.dat: no member number 3 (the members are 1 to 2)\n");
 }
 
 TEST(PairadminRetireTest, TakesANameAsShowDoes) {
@@ -105,17 +105,17 @@ TEST(PairadminRetireTest, TakesANameAsShowDoes) {
   };
   for (const auto& c : cases) {
     const std::string before = folder.Slurp("people.dat");
-    const AdminRun run = RunAdmin({"retire", c.which});
-    EXPECT_EQ(run.Status, c.status) << c.which << run.Err;
-    EXPECT_EQ(run.Err, c.error);
+    const ProgramResult run = RunAdmin({"retire", c.which});
+    EXPECT_EQ(run.Status, c.status) << c.which << run.Errors;
+    EXPECT_EQ(run.Errors, c.error);
     const std::string after = folder.Slurp("people.dat");
     if (c.retired == 0) {
       EXPECT_EQ(after, before) << c.which;
       continue;
     }
-    EXPECT_NE(run.Out.find("Retired member " + std::to_string(c.retired) + ", "),
+    EXPECT_NE(run.Output.find("Retired member " + std::to_string(c.retired) + ", "),
               std::string::npos)
-        << run.Out;
+        << run.Output;
     for (long n = 1; n <= 6; ++n) {
       const bool retired_now = RecordAt(after, n).Name() == std::string(kRetiredName);
       const bool retired_before = RecordAt(before, n).Name() == std::string(kRetiredName);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "members/member_file.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/member_files.h"
 

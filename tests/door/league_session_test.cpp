@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "door/door_run.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forked_session.h"
 #include "tests/support/league_files.h"

@@ -1,6 +1,8 @@
 // The door session: reading the parameter file, the log file, the clock,
 // and the console output rules.
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
+#include "tests/support/door_test_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/door_test_support.h"
 
 namespace {
 

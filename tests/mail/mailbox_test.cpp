@@ -14,10 +14,10 @@
 
 #include "doorkit/door_session.h"
 #include "doorkit/posix_file_system.h"
-#include "mail/file_exists.h"
+#include "doorkit/text_file_display.h"
 #include "mail/message_composer.h"
 #include "members/door_state.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forked_session.h"
 #include "tests/support/member_files.h"
@@ -205,20 +205,104 @@ TEST_F(MailboxTest, FailedChangesAndLocksHeldElsewhereLeaveTheMailboxAsItWas) {
   }
 }
 
-TEST_F(MailboxTest, FileExistsWantsAFileOpenForReadingAndWriting) {
-  CountedString<79> name;
-  name.Assign("dlog1.dat");
-  EXPECT_FALSE(FileExists(name));
-  folder_.Write("dlog1.dat", "");
-  EXPECT_TRUE(FileExists(name));
+// The display reads a mailbox a block at a time and shows exactly what the
+// display of the same text held in memory shows: line ends, an LF after a
+// CR in the next block, a Ctrl-Z, lines far longer than a block.
+TEST_F(MailboxTest, ShownBlockByBlockAsTheTextIsShown) {
+  const std::size_t block = 65536;
+  const std::string cases[] = {
+      MailBlock("Ann", {"first"}) + MailBlock("Bob", {"second"}),
+      std::string(block - 1, 'a') + "\r\nafter the block\r\n",
+      std::string(block - 3, 'b') + "\r\n\r" + std::string(block, 'c') + "\nlf alone\r",
+      std::string(3 * block + 17, 'x'),  // one line, no CR
+      std::string(2 * block, 'd') + "\r\nend\x1A" + std::string(block, 'e'),
+      "\x1Anothing",
+      "",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.size());
+    folder_.Write("dlog3.dat", text);
+    ScriptedPlatform from_file;
+    Begin(from_file);
+    ShowMailbox(3);
+    ScriptedPlatform from_memory;
+    Begin(from_memory);
+    ShowText(text);
+    EXPECT_EQ(from_file.Output(), from_memory.Output());
+  }
+}
+
+// Mailboxes larger than a block: the end of the session moves what came
+// after the display to the front block by block; a write that fails
+// part-way (on any block, where the shown part is the longer or the
+// shorter one) leaves the file exactly as it was.
+TEST_F(MailboxTest, LargeMailboxesMoveInBlocksAndArePutBackOnFailure) {
+  auto blocks = [](const char* who, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+      out += MailBlock(who + std::to_string(i), {"a note " + std::to_string(i)});
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    int shown_blocks, later_blocks;
+    long fail_after;  // bytes written before an I/O error; 0 for none, below 0: before the end
+  } cases[] = {
+      {"shown longer, no failure", 900, 500, 0},
+      {"shown longer, fails in the second block", 900, 500, 70000},
+      {"shown longer, fails in the last block", 900, 500, -50},
+      {"shown shorter, no failure", 300, 1200, 0},
+      {"shown shorter, fails in the fourth block", 300, 1200, 200000},
+      {"shown within a block, fails at once", 100, 900, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string shown = blocks("Ann", c.shown_blocks);
+    const std::string later = blocks("Bob", c.later_blocks);
+    folder_.Write("dlog3.dat", shown);
+    FaultyFileSystem faulty;
+    const long fail_after = c.fail_after < 0 ? static_cast<long>(later.size()) + c.fail_after
+                                             : c.fail_after;
+    if (fail_after > 0) faulty.StopShort("dlog3.dat", static_cast<std::size_t>(fail_after), EIO);
+    ScriptedPlatform caller;
+    Begin(caller);
+    Type(caller, "x");  // the pause after the display
+    const ProgramResult r = RunForked(caller, [&] {
+      ShowNewMail();
+      folder_.Write("dlog3.dat", shown + later);  // arrived meanwhile
+      RemoveShownMail(3);
+    });
+    EXPECT_EQ(r.Status, fail_after > 0 ? 101 : 0);
+    const std::string after = folder_.Slurp("dlog3.dat");
+    EXPECT_TRUE(after == (fail_after > 0 ? shown + later : later)) << after.size() << " bytes left";
+  }
+}
+
+// A mailbox the door cannot open for reading and writing (a folder, a
+// read-only file) ends the door with "access denied" and stays as it was;
+// a missing one is created.
+TEST_F(MailboxTest, AppendWantsAMailboxOpenForReadingAndWriting) {
+  const auto append = [] { AppendToMailbox(1, {"hello"}); };
+  {
+    ScriptedPlatform caller;
+    Begin(caller);
+    EXPECT_EQ(RunForked(caller, append).Status, 0);
+    EXPECT_EQ(folder_.Slurp("dlog1.dat"), "hello\r\n");
+  }
   ASSERT_EQ(::mkdir("dlog2.dat", 0755), 0);
-  name.Assign("dlog2.dat");
-  EXPECT_FALSE(FileExists(name));
+  {
+    ScriptedPlatform caller;
+    Begin(caller);
+    EXPECT_EQ(RunForked(caller, [] { AppendToMailbox(2, {"hello"}); }).Status, 5);
+  }
   if (::geteuid() != 0) {  // the superuser may write any file
-    folder_.Write("dlog3.dat", "");
+    folder_.Write("dlog3.dat", "old\r\n");
     ASSERT_EQ(::chmod("dlog3.dat", 0444), 0);
-    name.Assign("dlog3.dat");
-    EXPECT_FALSE(FileExists(name));
+    ScriptedPlatform caller;
+    Begin(caller);
+    EXPECT_EQ(RunForked(caller, [] { AppendToMailbox(3, {"hello"}); }).Status, 5);
+    EXPECT_EQ(folder_.Slurp("dlog3.dat"), "old\r\n");
   }
 }
 
@@ -285,10 +369,9 @@ TEST_F(MailboxTest, TwoMessagesFollowEachOtherInSendingOrder) {
 // The line limit runs out while a message is typed: the text typed so far
 // is stored, the closing line follows, and the caller sees nothing more.
 TEST_F(MailboxTest, LineLimitInTheMiddleOfAMessage) {
-  Type(caller_, "ab\rcd");
-  caller_.At(caller_.Clock() + 301);
-  Type(caller_, "e");
-  Type(caller_, "more\r");  // never read
+  Type(caller_, "ab\rcde");
+  caller_.At(caller_.Clock() + 301);  // the limit passes before the next key
+  Type(caller_, "more\r");           // never read
   ComposeMessage(7);
   EXPECT_TRUE(DoorSession.Aborted);
   EXPECT_EQ(caller_.Output(), Composer({"ab"}, false) + "cde");
