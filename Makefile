@@ -154,7 +154,9 @@ install: programs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The scoring pass of the match list against a plain read of a member file
-# of 32,766 members (in-process), the door's peak memory over a whole
+# of 32,766 members (in-process), the same pass over 32,766 members here and
+# 32,766 of other boards of a league against the pass over the members here
+# alone, the door's peak memory over a whole
 # session with 10 and with 32,766 members, and whole-process runs of the
 # door (lookup, scoring pass; to a file, a pipe and a pseudo-terminal) next
 # to a net cat of the file, from an optimised build of its own.
@@ -163,8 +165,9 @@ BENCH_ROUNDS ?= 150
 
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DPAIRLOOM_BENCH=ON -DPAIRLOOM_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target scoring_bench peak_memory door_bench pairloom
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target scoring_bench league_bench peak_memory door_bench pairloom
 	$(BENCH_BUILD)/scoring_bench --benchmark_report_aggregates_only=true
+	$(BENCH_BUILD)/league_bench --benchmark_report_aggregates_only=true
 	$(BENCH_BUILD)/peak_memory
 	$(BENCH_BUILD)/door_bench $(BENCH_ROUNDS)
 
