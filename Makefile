@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps deps-build build programs test sanitize release demo install bench clean
+.PHONY: all deps deps-build build programs test sanitize release demo demo-settings install bench clean
 
 all: build
 
@@ -120,8 +120,17 @@ programs: deps-build
 	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DPAIRLOOM_TESTS=OFF)
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
-demo: programs
+# The demo board's settings file (kept when it is there): the screen is
+# cleared with the ANSI sequence, which terminals of today understand.
+demo-settings:
 	@mkdir -p "$(DEMO)"
+	@if [ ! -f "$(DEMO)/pairloom.ini" ]; then \
+	  printf '%s\n' '; The door'"'"'s settings (see docs/sysop.md).' '[screen]' \
+	    '; A terminal of today takes a form feed for a line feed.' 'clear = ansi' \
+	    > "$(DEMO)/pairloom.ini"; \
+	fi
+
+demo: programs demo-settings
 	@caller="$$(printf '%.25s' "$${USER:-Sysop}")"; \
 	if [ ! -f "$(DEMO)/people.dat" ]; then \
 	  cd "$(DEMO)" && "$(DEMO_BUILD)/pairinit" && \
@@ -130,11 +139,6 @@ demo: programs
 	if [ ! -f "$(DEMO)/door.sys" ]; then \
 	  printf '%s\r\n' 0 "$$caller" LOCAL DEMO 100 M 0 "$$(date +%m/%d/%y)" 80 24 0 \
 	    0 0 0 0 3600 ./ '' pairloom.log > "$(DEMO)/door.sys"; \
-	fi; \
-	if [ ! -f "$(DEMO)/pairloom.ini" ]; then \
-	  printf '%s\n' '; The door'"'"'s settings (see docs/sysop.md).' '[screen]' \
-	    '; A terminal of today takes a form feed for a line feed.' 'clear = ansi' \
-	    > "$(DEMO)/pairloom.ini"; \
 	fi
 	@if [ -x "$(DEMO_BUILD)/pairquery" ] && [ -f query/sample_questions.txt ] && \
 	    { [ ! -f "$(DEMO)/query.dat" ] || [ query/sample_questions.txt -nt "$(DEMO)/query.dat" ]; }; then \
