@@ -9,7 +9,6 @@
 #include "admin/admin_error.h"
 #include "doorkit/backup_copy.h"
 #include "doorkit/file_lock.h"
-#include "doorkit/record_file.h"
 
 namespace {
 
@@ -97,21 +96,8 @@ void BoardFile::Sync() {
 
 BoardFile::Lock::Lock(BoardFile& file, LockKind kind, off_t start, off_t length)
     : file_(file), start_(start), length_(length) {
-  // A writer first takes the writers' gate, as the doors do: doors scoring
-  // one after another would otherwise keep the member file shared for
-  // ever. (On a mailbox, which nothing else gates, it costs nothing.)
-  const bool gated = kind == LockKind::kExclusive;
-  int err = 0;
-  if (!gated || Fs().Lock(file_.fd_, kind, kWriterGate, 1, kLockWaitSeconds) == 0) {
-    if (Fs().Lock(file_.fd_, kind, start_, length_, kLockWaitSeconds) == 0) {
-      gate_ = gated;
-      return;
-    }
-    err = errno;
-    if (gated) Fs().Unlock(file_.fd_, kWriterGate, 1);
-  } else {
-    err = errno;
-  }
+  if (Fs().Lock(file_.fd_, kind, start_, length_, kLockWaitSeconds) == 0) return;
+  const int err = errno;
   if (err == EAGAIN) {
     Fail(file_.path_, "still locked by a door session after " +
                           std::to_string(static_cast<int>(kLockWaitSeconds)) +
@@ -120,10 +106,7 @@ BoardFile::Lock::Lock(BoardFile& file, LockKind kind, off_t start, off_t length)
   Fail(file_.path_, "cannot be locked", err);
 }
 
-BoardFile::Lock::~Lock() {
-  Fs().Unlock(file_.fd_, start_, length_);
-  if (gate_) Fs().Unlock(file_.fd_, kWriterGate, 1);
-}
+BoardFile::Lock::~Lock() { Fs().Unlock(file_.fd_, start_, length_); }
 
 bool BoardFileExists(const std::string& path) {
   struct stat st;

@@ -49,7 +49,6 @@ class BoardFile {
     BoardFile& file_;
     off_t start_;
     off_t length_;
-    bool gate_ = false;  // the writers' gate is held too
   };
 
  private:

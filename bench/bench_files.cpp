@@ -112,9 +112,9 @@ void WriteQuestionFile() {
   ::close(fd);
 }
 
-void WriteParameterFile() { WriteParameterFile("door.sys", "Jane Doe"); }
+void WriteBenchParameterFile() { WriteBenchParameterFile("door.sys", "Jane Doe"); }
 
-void WriteParameterFile(const std::string& path, const std::string& name) {
+void WriteBenchParameterFile(const std::string& path, const std::string& name) {
   const char* lines[] = {"1",        name.c_str(), "555-1234", "PASSWORD", "10", "F", "2400.0",
                          "12/22/26", "80",         "30",       "20",       "0",  "1", "0",
                          "0",        "3600",       "",         "",         ""};

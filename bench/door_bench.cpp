@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ std::string MakeFolder(const std::string& root, long members, bool caller_last) 
   std::filesystem::current_path(path);
   WriteMemberFile(members, caller_last);
   WriteQuestionFile();
-  WriteParameterFile();
+  WriteBenchParameterFile();
   std::filesystem::current_path(previous);
   return path;
 }
@@ -222,7 +223,7 @@ int main(int argc, char** argv) {
         {what + " " + LineName(line) + " " + std::to_string(members),
          [folder, keys, line](std::string* out) { return RunDoor(folder, keys, line, out); },
          [members, scoring](const std::string& out) {
-           return out.find("Saving!\r\n") != std::string::npos &&
+           return out.find(transcript::Saving()) != std::string::npos &&
                   (scoring ? FirstScoringDots(out) == members
                            : out.find("FOUND!\r\n") != std::string::npos);
          },

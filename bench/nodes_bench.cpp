@@ -161,10 +161,10 @@ int main(int argc, char** argv) {
   ScratchFolder scratch;
   WriteMemberFile(kMembers);
   WriteQuestionFile();
-  WriteParameterFile();
+  WriteBenchParameterFile();
   for (int s = 0; s < kSavers; ++s) {
     std::filesystem::create_directory("saver-" + std::to_string(s));
-    WriteParameterFile("saver-" + std::to_string(s) + "/door.sys", "Member " + std::to_string(2 + s));
+    WriteBenchParameterFile("saver-" + std::to_string(s) + "/door.sys", "Member " + std::to_string(2 + s));
   }
   RunTogether(1, 0, 1);  // warm-up: the page cache
 

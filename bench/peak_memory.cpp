@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ Measurement MeasureSession(long members, Mail mail) {
   ScratchFolder folder;
   WriteMemberFile(members);
   WriteQuestionFile();
-  WriteParameterFile();
+  WriteBenchParameterFile();
   const std::string keys = SessionKeys();
   if (mail != Mail::kNone) {
     WriteMailbox("dlog1.dat", mail == Mail::kShown50   ? 50L << 20
@@ -166,7 +167,7 @@ Measurement MeasureSession(long members, Mail mail) {
 
   const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   const bool ok = mail == Mail::kNone
-                      ? exited && output.find("Saving!\r\n") != std::string::npos &&
+                      ? exited && output.find(transcript::Saving()) != std::string::npos &&
                             FirstScoringDots(output) == members
                       : exited && mail_output.pauses == 2 && mail_output.sent && mail_output.saved &&
                             FileSize("dlog1.dat") == 0 && FileSize("dlog2.dat") > dlog2_before;

@@ -1,6 +1,7 @@
 #include "door/door_run.h"
 
 #include "door/main_menu.h"
+#include "doorkit/ascii_case.h"
 #include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
@@ -102,13 +103,17 @@ void SaveCaller() {
 }
 
 // The league of boards from pairloom.ini, when the settings set one up
-// that pairnet would take; otherwise the door is a board of its own (and
-// pairnet tells the sysop what is wrong).
+// that pairnet would take; otherwise the door is a board of its own, and
+// bad league settings are named to the sysop (pairnet refuses them too).
 void JoinLeague(const SettingsFile& settings) {
   std::string error;
   LeagueSettings league;
-  if (ReadLeagueSettings(settings, league, error) == LeagueStatus::kConfigured) {
-    League = std::move(league);
+  switch (ReadLeagueSettings(settings, league, error)) {
+    case LeagueStatus::kConfigured: League = std::move(league); break;
+    case LeagueStatus::kBad:
+      TellSysop(std::string(kSettingsFileName) + ": " + error + "; running without the league");
+      break;
+    case LeagueStatus::kNone: break;
   }
 }
 
@@ -176,7 +181,7 @@ int RunDoor(const std::vector<std::string>& args) {
   WriteLine("Written by the Pairloom team; release of 10/30/91.");
   NewLine();
 
-  DoorSession.DoorInfo.UserGender = UpperKey(DoorSession.DoorInfo.UserGender);
+  DoorSession.DoorInfo.UserGender = AsciiUpper(DoorSession.DoorInfo.UserGender);
 
   NewLine();
   WriteLine("Searching for your account...");
