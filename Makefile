@@ -60,7 +60,8 @@ release: deps
 # error; each target's log is build-fuzz/NAME.log.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := session drop_file member_file question_file mailbox question_text
+FUZZ_TARGETS := session drop_file member_file question_file mailbox question_text \
+  line_editor
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
   -fno-omit-frame-pointer
 FUZZ_DIR := $(abspath $(FUZZ_BUILD))

@@ -31,7 +31,7 @@ MemberFile::MemberFile()
                          : std::unique_ptr<unsigned char[]>(
                                new unsigned char[kBlockRecords * kPersonRecordSize])) {}
 
-MemberFile::~MemberFile() {
+MemberFile::~MemberFile() noexcept(false) {
   if (!spare_block) spare_block = std::move(block_);
   if (fd_ >= 0) Close();
 }

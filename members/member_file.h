@@ -17,7 +17,9 @@ class MemberFile {
  public:
   // Opens the existing member file for reading and writing.
   MemberFile();
-  ~MemberFile();
+  // Closes a file still open (a failing close ends the program from here,
+  // as FileLock's destructor may).
+  ~MemberFile() noexcept(false);
   MemberFile(const MemberFile&) = delete;
   MemberFile& operator=(const MemberFile&) = delete;
 
