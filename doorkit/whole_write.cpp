@@ -58,3 +58,15 @@ void CheckedWriteWholeAt(int fd, const void* buffer, std::size_t count, off_t of
     RestoreAndFail(fd, errno, old_bytes, offset, count, old_size);
   }
 }
+
+void CheckedReplaceTail(int fd, std::string_view old, off_t offset, std::string_view bytes) {
+  if (!bytes.empty()) CheckedWriteWholeAt(fd, bytes.data(), bytes.size(), offset);
+  const off_t end = offset + static_cast<off_t>(bytes.size());
+  if (static_cast<off_t>(old.size()) <= end) return;
+  if (CurrentFileSystem().Truncate(fd, end) == 0) return;
+  // The cut failed: the file still reaches as far as `old`, so writing the
+  // overwritten bytes back restores it whole.
+  const int err = errno;
+  const std::string overwritten(old.substr(static_cast<std::size_t>(offset), bytes.size()));
+  RestoreAndFail(fd, err, overwritten, offset, bytes.size(), static_cast<off_t>(old.size()));
+}

@@ -56,6 +56,8 @@ class FuzzPlatform final : public Platform {
   // was one).
   const std::string& LastWrite() const { return last_write_; }
   bool Ended() const { return ended_; }
+  // The caller has hung up (or the stream ran out): writes fail from now.
+  bool Gone() const { return gone_; }
   int Status() const { return status_; }
   // Seconds the clock has run since the session's first reading of it
   // (the control pairs before the first key act before that), never

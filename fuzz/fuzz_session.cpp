@@ -80,6 +80,13 @@ void Trace(const SessionRecord& session) {
   std::fprintf(stderr, "--- sent (status %d, %zu bytes delivered)\n%s\n",
                session.platform->Status(), session.platform->Delivered().size(),
                show(session.platform->Sent()).c_str());
+  for (const std::string& line : TypedMessageLines(session.platform->Sent())) {
+    std::fprintf(stderr, "--- typed after the composer's prompt: \"%s\"\n", show(line).c_str());
+  }
+  if (const auto& failure = session.faults->LastFailure()) {
+    std::fprintf(stderr, "--- failed call: %s of %s\n", failure->call.c_str(), failure->name.c_str());
+  }
+  std::fprintf(stderr, "--- %d steered faults fired\n", session.faults->Fired());
   for (const auto& [name, bytes] : session.files->AllFiles()) {
     const auto was = session.before.find(name);
     if (was != session.before.end() && was->second == bytes) continue;
@@ -146,7 +153,7 @@ SessionResult RunSession(const std::map<std::string, std::string>& files, std::s
   if (OpenDescriptors() != descriptors) {
     PropertyFailed("hygiene", "the session changed the process's real descriptors");
   }
-  return {platform.Sent(), platform.Status(), memory.AllFiles()};
+  return {platform.Sent(), platform.Delivered(), platform.Status(), memory.AllFiles()};
 }
 
 SplitInput SplitKeys(const unsigned char* data, std::size_t size) {

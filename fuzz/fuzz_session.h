@@ -29,7 +29,8 @@ inline constexpr const char* kChainName = "chain.txt";
 
 // What a session left, for tests that replay inputs.
 struct SessionResult {
-  std::string sent;  // every byte the door tried to send
+  std::string sent;       // every byte the door tried to send
+  std::string delivered;  // the bytes that reached the caller
   int status = 0;
   std::map<std::string, std::string> files;
 };

@@ -27,7 +27,16 @@ struct Line {
   std::string text;
   std::string echo;
   bool aborted = false;
+  bool silent = false;  // a write failed: nothing more is sent
 };
+
+// The echo of one key. A write to a line that is gone fails, and the
+// session is aborted from then on.
+void Echo(Line& line, const FuzzPlatform& keys, std::string_view bytes) {
+  if (line.silent) return;
+  line.echo += bytes;
+  if (keys.Gone()) line.aborted = line.silent = true;
+}
 
 // One line as the rules have it, read from `keys` after `aborted`.
 Line ModelLine(FuzzPlatform& keys, int max_length, bool upper_case, bool aborted) {
@@ -49,15 +58,15 @@ Line ModelLine(FuzzPlatform& keys, int max_length, bool upper_case, bool aborted
     if (k >= 32 && k <= 126) {
       if (static_cast<int>(line.text.size()) < limit) {
         line.text += static_cast<char>(k);
-        line.echo += static_cast<char>(k);
+        Echo(line, keys, std::string(1, static_cast<char>(k)));
       }
     } else if (k == 8) {
       if (!line.text.empty()) {
         line.text.pop_back();
-        line.echo += "\b \b";
+        Echo(line, keys, "\b \b");
       }
     } else if (k == 24) {
-      for (; !line.text.empty(); line.text.pop_back()) line.echo += "\b \b";
+      for (; !line.text.empty(); line.text.pop_back()) Echo(line, keys, "\b \b");
     }
     if (keys.Elapsed() - start > 300) line.aborted = true;
     if (k == 13 || k == 14 || line.aborted) return line;

@@ -38,7 +38,7 @@ bool MemoryFileSystem::NameInFolder(const std::string& path, std::string& name, 
       return false;
     }
     folder = true;
-    name = ".";
+    name.assign(1, '.');
     return true;
   }
   if (rest.find('/') != std::string_view::npos || rest == "..") {

@@ -29,6 +29,7 @@ const std::string kHyphens(79, '-');
 const std::string kRuler = "[" + std::string(58, '-') + "]\r\n";
 constexpr std::string_view kMailHeading = "Messages received since your last visit:\r\n";
 constexpr std::string_view kMenuEnd = "Re-read your E-mail.\r\n\r\n>";
+constexpr std::string_view kNotFound = "\r\nFile not found.\r\n";
 constexpr std::string_view kMemberFile = "people.dat";
 constexpr std::string_view kQuestionFile = "query.dat";
 constexpr int kDocumentedErrors[] = {2, 3, 4, 5, 100, 101, 103, 106};
@@ -408,7 +409,13 @@ void CheckSession(const SessionRecord& session) {
   }
 
   std::set<std::string> typed;
-  for (std::string& line : TypedMessageLines(platform.Sent())) typed.insert(std::move(line));
+  // (The run-time error report, when there is one, follows the last key's
+  // echo on the same line.)
+  std::string_view echo = platform.Sent();
+  if (platform.Status() != 0 && echo.ends_with(platform.LastWrite())) {
+    echo.remove_suffix(platform.LastWrite().size());
+  }
+  for (std::string& line : TypedMessageLines(echo)) typed.insert(std::move(line));
   // The caller's own mailbox was shown when the heading of the last
   // display reached the caller: the display at the start, or the last one
   // asked for with 7 or E at the menu (a display made once the session is
@@ -420,8 +427,10 @@ void CheckSession(const SessionRecord& session) {
     if (at != std::string::npos) asked = std::max(asked, at + 1);
   }
   const std::size_t heading = sent.find(kMailHeading, asked);
-  const bool own_shown = normal_end && heading != std::string::npos &&
-                         platform.Delivered().size() >= heading + kMailHeading.size();
+  const bool own_shown =
+      normal_end && heading != std::string::npos &&
+      platform.Delivered().size() >= heading + kMailHeading.size() &&
+      !std::string_view(sent).substr(heading + kMailHeading.size()).starts_with(kNotFound);
   const std::string own = slot.number > 0 ? "dlog" + std::to_string(slot.number) + ".dat" : "";
 
   std::set<std::string> names;

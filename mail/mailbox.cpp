@@ -28,15 +28,6 @@ std::string ReadWhole(int fd) {
   return bytes;
 }
 
-// Replaces the bytes from `offset` on by `bytes`: they land whole, or the
-// file stays exactly as it was (then run-time error 101).
-void ReplaceTail(int fd, const std::string& old, std::size_t offset, std::string_view bytes) {
-  if (!bytes.empty())
-    CheckedWriteWholeAt(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-  if (old.size() > offset + bytes.size())
-    CheckedTruncate(fd, static_cast<off_t>(offset + bytes.size()));
-}
-
 }  // namespace
 
 std::string MailboxFileName(std::int16_t member_no) {
@@ -58,7 +49,7 @@ void AppendToMailbox(std::int16_t member_no, const std::vector<std::string>& lin
   {
     FileLock lock(fd, LockKind::kExclusive, 0, 0);
     const std::string old = ReadWhole(fd);
-    ReplaceTail(fd, old, TextBeforeCtrlZ(old).size(), block);
+    CheckedReplaceTail(fd, old, static_cast<off_t>(TextBeforeCtrlZ(old).size()), block);
   }
   CheckedClose(fd);
 }
@@ -99,7 +90,7 @@ void RemoveShownMail(std::int16_t member_no) {
     if (now.starts_with(seen)) {
       // What follows the shown text, up to a Ctrl-Z, arrived since.
       const std::string_view rest = TextBeforeCtrlZ(std::string_view(now).substr(seen.size()));
-      if (rest.size() < now.size()) ReplaceTail(fd, now, 0, rest);
+      if (rest.size() < now.size()) CheckedReplaceTail(fd, now, 0, rest);
     }
   }
   CheckedClose(fd);
