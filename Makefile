@@ -2,34 +2,51 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build programs test sanitize release demo install bench clean
+.PHONY: all deps deps-build build programs test sanitize release fuzz-build fuzz coverage demo \
+  install bench clean
 
 all: build
 
-# The Debian packages the build, the tests, the benchmarks, the sanitizer
-# and fuzz builds and the man-page checks need. `make deps` installs only
-# those that are missing (checked with dpkg -s), as root or through sudo;
-# with everything present it prints nothing.
-DEPS := build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev \
-  libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev man-db groff-base
+# The Debian packages, in two lists. BUILD_DEPS are what building and
+# running the programs needs (`make demo`, `make install`); TEST_DEPS the
+# rest, for the tests, the benchmarks, the sanitizer and fuzz builds, the
+# man-page checks and the network tests (`make test` and the other
+# targets). `make deps` installs both, `make deps-build` the first only;
+# each installs only the packages that are missing (checked with dpkg -s),
+# as root or through sudo, and with everything present prints nothing.
+BUILD_DEPS := build-essential cmake libcli11-dev nlohmann-json3-dev
+TEST_DEPS := libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev llvm-14 \
+  man-db groff-base binkd
+DEPS := $(BUILD_DEPS) $(TEST_DEPS)
+
+# The sub-makes that CMake's build runs say nothing of the folders they
+# enter.
+MAKEFLAGS += --no-print-directory
 
 deps:
-	@command -v dpkg >/dev/null 2>&1 || { echo "make deps: no dpkg here; install by hand: $(DEPS)"; exit 0; }; \
-	missing=""; \
-	for p in $(DEPS); do \
-	  dpkg -s "$$p" 2>/dev/null | grep -q '^Status: install ok installed' || missing="$$missing $$p"; \
-	done; \
-	[ -z "$$missing" ] && exit 0; \
-	if [ "$$(id -u)" = 0 ]; then sudo=""; \
-	elif command -v sudo >/dev/null 2>&1; then sudo="sudo"; \
-	else echo "make deps: missing packages:$$missing (run as root or install them by hand)"; exit 1; fi; \
-	echo "make deps: installing$$missing"; \
-	export DEBIAN_FRONTEND=noninteractive; \
-	$$sudo apt-get -qq -o DPkg::Lock::Timeout=300 update && \
-	$$sudo apt-get -qq -y -o DPkg::Lock::Timeout=300 install --no-install-recommends $$missing >/dev/null
+	@$(call install_missing,$(DEPS))
+
+deps-build:
+	@$(call install_missing,$(BUILD_DEPS))
+
+define install_missing
+command -v dpkg >/dev/null 2>&1 || { echo "make deps: no dpkg here; install by hand: $(1)"; exit 0; }; \
+missing=""; \
+for p in $(1); do \
+  dpkg -s "$$p" 2>/dev/null | grep -q '^Status: install ok installed' || missing="$$missing $$p"; \
+done; \
+[ -z "$$missing" ] && exit 0; \
+if [ "$$(id -u)" = 0 ]; then sudo=""; \
+elif command -v sudo >/dev/null 2>&1; then sudo="sudo"; \
+else echo "make deps: missing packages:$$missing (run as root or install them by hand)"; exit 1; fi; \
+echo "make deps: installing$$missing"; \
+export DEBIAN_FRONTEND=noninteractive; \
+$$sudo apt-get -qq -o DPkg::Lock::Timeout=300 update && \
+$$sudo apt-get -qq -y -o DPkg::Lock::Timeout=300 install --no-install-recommends $$missing >/dev/null
+endef
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAIRLOOM_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -56,38 +73,91 @@ release: deps
 # The fuzz targets (fuzz/), built with clang, libFuzzer and the address and
 # undefined-behaviour sanitizers, each run for FUZZ_SECONDS over its seeds
 # (fuzz/corpus/NAME) and what earlier runs found (build-fuzz/corpus/NAME).
-# A finding is written to build-fuzz/findings/ and ends the run with an
-# error; each target's log is build-fuzz/NAME.log.
+# A finding (a crash, a sanitizer report, a property of fuzz/session_checks.h
+# that does not hold) is written to build-fuzz/findings/ and ends the run
+# with an error; each target's log is build-fuzz/NAME.log. The targets run
+# in an empty folder, build-fuzz/run; after them that folder must still be
+# empty, and nothing in the clone (outside build-fuzz) or at the top of the
+# file system may be newer than the start of the run. A new target is one
+# more name here and one more line in fuzz/CMakeLists.txt.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := session drop_file member_file question_file mailbox question_text \
-  line_editor
+FUZZ_TARGETS := session drop_file member_file question_file mailbox question_text line_editor
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
   -fno-omit-frame-pointer
 FUZZ_DIR := $(abspath $(FUZZ_BUILD))
 
 fuzz-build: deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DPAIRLOOM_FUZZ=ON -DPAIRLOOM_TESTS=OFF \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
+	  -DPAIRLOOM_COVERAGE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
 
 fuzz: fuzz-build
 	@set -e; mkdir -p "$(FUZZ_DIR)/findings"; \
+	run="$(FUZZ_DIR)/run"; stamp="$(FUZZ_DIR)/run.stamp"; \
+	rm -rf "$$run"; mkdir -p "$$run"; touch "$$stamp"; \
 	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p "$(FUZZ_DIR)/corpus/$$t"; \
-	  if ! "$(FUZZ_DIR)/$${t}_fuzzer" -max_total_time=$(FUZZ_SECONDS) -timeout=1 \
+	  if ! (cd "$$run" && "$(FUZZ_DIR)/$${t}_fuzzer" -max_total_time=$(FUZZ_SECONDS) -timeout=1 \
 	      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$(FUZZ_DIR)/findings/$$t-" \
-	      "$(FUZZ_DIR)/corpus/$$t" "$(CURDIR)/fuzz/corpus/$$t" > "$(FUZZ_DIR)/$$t.log" 2>&1; then \
+	      "$(FUZZ_DIR)/corpus/$$t" "$(CURDIR)/fuzz/corpus/$$t") > "$(FUZZ_DIR)/$$t.log" 2>&1; then \
 	    tail -n 60 "$(FUZZ_DIR)/$$t.log"; echo "fuzz: $$t found a fault"; exit 1; \
 	  fi; \
 	  echo "fuzz: $$t $(FUZZ_SECONDS) s: $$(grep -o 'cov: [0-9]*' "$(FUZZ_DIR)/$$t.log" | tail -n 1)," \
 	    "$$(grep -o 'exec_per_sec: *[0-9]*' "$(FUZZ_DIR)/$$t.log" | tr -s ' ') executions/s"; \
-	done
+	done; \
+	outside="$$(ls -A "$$run"; find / -maxdepth 1 -newer "$$stamp"; \
+	  find "$(CURDIR)" -path "$(FUZZ_DIR)" -prune -o -newer "$$stamp" -print)"; \
+	if [ -n "$$outside" ]; then \
+	  echo "fuzz: the fuzz runs created or changed files outside their folder:"; \
+	  echo "$$outside"; exit 1; \
+	fi
+
+# Line coverage of the fuzz targets' corpora (the seeds and what fuzz runs
+# kept in build-fuzz/corpus), per folder of the code they reach: the targets
+# built with clang's coverage instrumentation and a main that runs each
+# input once, the profiles merged and reported by llvm-cov. The report is
+# build-coverage/coverage.txt (per folder), build-coverage/files.txt (per
+# file) and build-coverage/html/.
+COVERAGE_BUILD ?= build-coverage
+COVERAGE_DIR := $(abspath $(COVERAGE_BUILD))
+LLVM_BIN ?= /usr/lib/llvm-14/bin
+
+coverage: deps
+	CXX=clang++ cmake -S . -B $(COVERAGE_BUILD) -DPAIRLOOM_FUZZ=ON -DPAIRLOOM_TESTS=OFF \
+	  -DPAIRLOOM_COVERAGE=ON -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping"
+	cmake --build $(COVERAGE_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
+	@set -e; rm -rf "$(COVERAGE_DIR)/profiles" "$(COVERAGE_DIR)/run"; \
+	mkdir -p "$(COVERAGE_DIR)/profiles" "$(COVERAGE_DIR)/run"; \
+	for t in $(FUZZ_TARGETS); do \
+	  (cd "$(COVERAGE_DIR)/run" && LLVM_PROFILE_FILE="$(COVERAGE_DIR)/profiles/$$t.profraw" \
+	    "$(COVERAGE_DIR)/$${t}_fuzzer" "$(CURDIR)/fuzz/corpus/$$t" "$(FUZZ_DIR)/corpus/$$t" \
+	    | sed "s/^/coverage: $$t: /"); \
+	done; \
+	"$(LLVM_BIN)/llvm-profdata" merge -sparse "$(COVERAGE_DIR)"/profiles/*.profraw \
+	  -o "$(COVERAGE_DIR)/corpora.profdata"; \
+	objects="$(COVERAGE_DIR)/session_fuzzer"; \
+	for t in $(filter-out session,$(FUZZ_TARGETS)); do objects="$$objects -object $(COVERAGE_DIR)/$${t}_fuzzer"; done; \
+	ignore='^(/usr/|$(CURDIR)/fuzz/|$(CURDIR)/tests/)'; \
+	"$(LLVM_BIN)/llvm-cov" report $$objects -instr-profile="$(COVERAGE_DIR)/corpora.profdata" \
+	  -ignore-filename-regex="$$ignore" > "$(COVERAGE_DIR)/files.txt"; \
+	"$(LLVM_BIN)/llvm-cov" show $$objects -instr-profile="$(COVERAGE_DIR)/corpora.profdata" \
+	  -ignore-filename-regex="$$ignore" -format=html -output-dir="$(COVERAGE_DIR)/html"; \
+	awk 'index($$1, "/") > 1 && $$1 !~ /^-/ { folder = substr($$1, 1, index($$1, "/") - 1); \
+	    lines[folder] += $$8; missed[folder] += $$9 } \
+	  END { for (f in lines) printf "%-10s %8d %8d %7.1f%%\n", f, lines[f], missed[f], \
+	      lines[f] ? 100 * (lines[f] - missed[f]) / lines[f] : 0 }' \
+	  "$(COVERAGE_DIR)/files.txt" | sort > "$(COVERAGE_DIR)/coverage.body"; \
+	{ printf "%-10s %8s %8s %8s\n" folder lines missed covered; cat "$(COVERAGE_DIR)/coverage.body"; } \
+	  > "$(COVERAGE_DIR)/coverage.txt"; rm -f "$(COVERAGE_DIR)/coverage.body"; \
+	cat "$(COVERAGE_DIR)/coverage.txt"
 
 # A local session of the door in this terminal, against a demo board folder
 # $(BUILD)/demo made on first use: an initialized member file seeded with
 # 300 members, the local caller (named $USER, or Sysop) among them with a
-# welcome message waiting, a parameter file for that caller and, when the
+# welcome message waiting, a parameter file for that caller, a settings
+# file that clears the screen with the ANSI sequence and, when the
 # questionnaire compiler and the sample questions exist, a question file.
 # Only the programs are built, not the tests. Remove $(BUILD)/demo to start
 # over. With DROPFILE=door32 the same board runs from a DOOR32.SYS for a
@@ -96,8 +166,12 @@ DEMO_BUILD := $(abspath $(BUILD))
 DEMO := $(DEMO_BUILD)/demo
 PROGRAMS := pairloom pairinit pairadmin $(if $(wildcard query/CMakeLists.txt),pairquery)
 
-programs: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A build folder that `make demo` or `make install` makes first is
+# configured without the tests, whose packages the build needs not have;
+# `make test` turns them on in it.
+programs: deps-build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DPAIRLOOM_TESTS=OFF)
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 demo: programs
@@ -110,6 +184,11 @@ demo: programs
 	if [ ! -f "$(DEMO)/door.sys" ]; then \
 	  printf '%s\r\n' 0 "$$caller" LOCAL DEMO 100 M 0 "$$(date +%m/%d/%y)" 80 24 0 \
 	    0 0 0 0 3600 ./ '' pairloom.log > "$(DEMO)/door.sys"; \
+	fi; \
+	if [ ! -f "$(DEMO)/pairloom.ini" ]; then \
+	  printf '%s\n' '; The door'"'"'s settings (see docs/sysop.md).' '[screen]' \
+	    '; A terminal of today takes a form feed for a line feed.' 'clear = ansi' \
+	    > "$(DEMO)/pairloom.ini"; \
 	fi
 	@if [ -x "$(DEMO_BUILD)/pairquery" ] && [ -f query/sample_questions.txt ] && \
 	    { [ ! -f "$(DEMO)/query.dat" ] || [ query/sample_questions.txt -nt "$(DEMO)/query.dat" ]; }; then \
@@ -125,7 +204,7 @@ demo: programs
 # $(PREFIX) (bin, share/pairloom, share/man/man1); DESTDIR stages the tree.
 PREFIX ?= /usr/local
 
-install: build
+install: programs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The scoring pass of the match list against a plain read of a member file
@@ -144,4 +223,4 @@ bench:
 	$(BENCH_BUILD)/door_bench $(BENCH_ROUNDS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD)

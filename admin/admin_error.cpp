@@ -7,3 +7,7 @@ void Fail(const std::string& path, const std::string& problem, int err) {
   if (err != 0) message += " (" + std::string(std::strerror(err)) + ")";
   throw AdminError(message);
 }
+
+void FailNotFound(const std::string& path, const std::string& problem) {
+  throw NotFoundError(path + ": " + problem);
+}

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "admin/admin_error.h"
+#include "doorkit/backup_copy.h"
 #include "doorkit/file_lock.h"
 
 namespace {
@@ -110,4 +111,17 @@ BoardFile::Lock::~Lock() { Fs().Unlock(file_.fd_, start_, length_); }
 bool BoardFileExists(const std::string& path) {
   struct stat st;
   return Fs().StatPath(path, st) == 0;
+}
+
+void RemoveBoardFile(const std::string& path) {
+  if (Fs().Unlink(path) != 0) Fail(path, "cannot be removed", errno);
+}
+
+std::string KeepBoardBackup(const std::string& path, std::string_view bytes) {
+  const BackupCopy copy = KeepBackupCopy(path, bytes);
+  if (copy.Error != 0) {
+    Fail(copy.Name, copy.Created ? "cannot be written to the disk" : "cannot be created",
+         copy.Error);
+  }
+  return copy.Name;
 }

@@ -58,3 +58,11 @@ class BoardFile {
 
 // True when `path` names an existing file (of any kind).
 bool BoardFileExists(const std::string& path);
+
+// Removes the file `path`.
+void RemoveBoardFile(const std::string& path);
+
+// Keeps `bytes`, the contents of `path` before a change, as a dated backup
+// copy beside it (doorkit/backup_copy.h) and gives the copy's name; a copy
+// that cannot be written whole throws, before anything was changed.
+std::string KeepBoardBackup(const std::string& path, std::string_view bytes);

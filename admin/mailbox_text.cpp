@@ -65,6 +65,16 @@ void EmptyMailbox(long member_no) {
   file.Truncate(0);
 }
 
+std::string EmptyMailboxKeepingCopy(long member_no) {
+  const std::string name = MailboxName(member_no);
+  BoardFile file(name, BoardFile::Access::kOpenOrCreate);
+  BoardFile::Lock lock(file, LockKind::kExclusive);
+  const std::string bytes = file.ReadAt(0, static_cast<std::size_t>(file.Size()));
+  const std::string backup = bytes.empty() ? std::string() : KeepBoardBackup(name, bytes);
+  file.Truncate(0);
+  return backup;
+}
+
 void AppendToMailboxWhole(long member_no, std::string_view block) {
   BoardFile file(MailboxName(member_no), BoardFile::Access::kOpenOrCreate);
   BoardFile::Lock lock(file, LockKind::kExclusive);

@@ -32,6 +32,9 @@ std::optional<std::string> ReadMailbox(long member_no);
 // Creates the mailbox empty, or cuts it to length 0, under the exclusive
 // lock.
 void EmptyMailbox(long member_no);
+// EmptyMailbox, with the messages kept in a dated backup copy first; gives
+// the copy's name, or "" when the mailbox held nothing.
+std::string EmptyMailboxKeepingCopy(long member_no);
 // Appends a whole block under the exclusive lock, creating the file when
 // absent; the file is cut at its first Ctrl-Z first, so the block is shown.
 void AppendToMailboxWhole(long member_no, std::string_view block);

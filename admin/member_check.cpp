@@ -1,7 +1,6 @@
 #include "admin/member_check.h"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -85,7 +84,9 @@ bool LooksLikeMailbox(const std::string& name) {
          name.find_first_not_of("0123456789", 4) == name.size() - 4;
 }
 
-void CheckMailboxes(long count, std::vector<std::string>& faults) {
+// The files in the folder named like mailboxes, in the order of their
+// numbers.
+std::vector<std::string> MailboxFiles() {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
@@ -96,13 +97,29 @@ void CheckMailboxes(long count, std::vector<std::string>& faults) {
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
   });
-  for (const std::string& name : names) {
-    const std::optional<long> n = MailboxNumber(name);
-    if (!n || *n < 1 || *n >= count) {
-      faults.push_back(name + ": a mailbox of no member (" +
-                       (count > 1 ? "the members are 1 to " + std::to_string(count - 1)
-                                  : std::string("there are no members")) +
-                       ")");
+  return names;
+}
+
+// The member whose mailbox the file is, or none: "dlog0.dat", a number past
+// the last member, "dlog07.dat".
+std::optional<long> MailboxOwner(const std::string& name, long count) {
+  const std::optional<long> n = MailboxNumber(name);
+  if (!n || *n < 1 || *n >= count) return std::nullopt;
+  return n;
+}
+
+std::string OfNoMember(long count) {
+  return "a mailbox of no member (" +
+         (count > 1 ? "the members are 1 to " + std::to_string(count - 1)
+                    : std::string("there are no members")) +
+         ")";
+}
+
+void CheckMailboxes(long count, std::vector<std::string>& faults) {
+  for (const std::string& name : MailboxFiles()) {
+    const std::optional<long> n = MailboxOwner(name, count);
+    if (!n) {
+      faults.push_back(name + ": " + OfNoMember(count));
       continue;
     }
     const std::optional<std::string> mail = ReadMailbox(*n);
@@ -115,6 +132,31 @@ void CheckMailboxes(long count, std::vector<std::string>& faults) {
                        " bytes after it are never shown");
     }
   }
+}
+
+// The mailboxes of no member that the repair removes. A member file
+// without its header says nothing about who the members are: then none.
+std::vector<std::string> StrayMailboxes(long count) {
+  std::vector<std::string> strays;
+  if (count < 1) return strays;
+  for (const std::string& name : MailboxFiles()) {
+    if (!MailboxOwner(name, count)) strays.push_back(name);
+  }
+  return strays;
+}
+
+// Removes a mailbox of no member under its exclusive lock, its messages
+// kept in a backup copy first; says what it did.
+std::string RemoveStrayMailbox(const std::string& name, long count) {
+  BoardFile file(name, BoardFile::Access::kReadWrite);
+  BoardFile::Lock lock(file, LockKind::kExclusive);
+  const std::string bytes = file.ReadAt(0, static_cast<std::size_t>(file.Size()));
+  const std::string kept =
+      bytes.empty() ? std::string("it was empty")
+                    : "its " + std::to_string(bytes.size()) + " bytes are kept in " +
+                          KeepBoardBackup(name, bytes);
+  RemoveBoardFile(name);
+  return name + ": removed " + OfNoMember(count) + "; " + kept;
 }
 
 std::vector<std::string> FindFaults(const MemberFileImage& image) {
@@ -159,22 +201,6 @@ std::vector<long> RepairImage(MemberFileImage& image, std::vector<std::string>& 
   return changed;
 }
 
-std::string BackupName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  return std::string(kPeopleFile) + ".bak-" + stamp;
-}
-
-std::string FileBytes(const MemberFileImage& image) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(image.Length));
-  for (const PersonRecord& r : image.Records) bytes += StoredBytes(r);
-  return bytes + image.Tail;
-}
-
 // Repairs people.dat under the exclusive lock; returns the faults left.
 std::vector<std::string> Repair(std::ostream& out) {
   BoardFile file(kPeopleFile, BoardFile::Access::kReadWrite);
@@ -183,21 +209,19 @@ std::vector<std::string> Repair(std::ostream& out) {
   const std::string original = FileBytes(image);
   std::vector<std::string> done;
   const std::vector<long> changed = RepairImage(image, done);
-  if (done.empty()) {
+  const std::vector<std::string> strays = StrayMailboxes(image.Count());
+  if (done.empty() && strays.empty()) {
     out << "Nothing to repair.\n";
   } else {
-    const std::string backup = BackupName();
-    {
-      BoardFile copy(backup, BoardFile::Access::kCreateNew);
-      copy.WriteWholeAt(0, original);
-      copy.Sync();
-    }
-    out << "Backup: " << backup << "\n";
+    out << "Backup: " << KeepBoardBackup(kPeopleFile, original) << "\n";
     for (const long n : changed) {
       file.WriteWholeAt(RecordOffset(n), StoredBytes(image.Records[static_cast<std::size_t>(n)]));
     }
     if (image.Tail.empty()) file.Truncate(RecordOffset(image.Count()));
     file.Sync();
+    // Still under the member file's lock, so no caller registers meanwhile
+    // and takes the number of a mailbox being removed.
+    for (const std::string& name : strays) done.push_back(RemoveStrayMailbox(name, image.Count()));
     image.Length = RecordOffset(image.Count()) + static_cast<off_t>(image.Tail.size());
     for (const std::string& line : done) out << "Repaired " << line << "\n";
   }

@@ -14,6 +14,13 @@ std::string StoredBytes(const PersonRecord& record) {
   return std::string(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
+std::string FileBytes(const MemberFileImage& image) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(image.Length));
+  for (const PersonRecord& r : image.Records) bytes += StoredBytes(r);
+  return bytes + image.Tail;
+}
+
 off_t RecordOffset(long record_no) {
   return static_cast<off_t>(record_no) * static_cast<off_t>(kPersonRecordSize);
 }

@@ -29,6 +29,8 @@ MemberFileImage ReadMemberFile(BoardFile& file, bool lock_blocks);
 MemberFileImage ReadPeople();
 
 std::string StoredBytes(const PersonRecord& record);
+// The file's bytes as they were read: every record and the partial tail.
+std::string FileBytes(const MemberFileImage& image);
 off_t RecordOffset(long record_no);
 
 // The questions of the questionnaire that the record answered (1 to 4) of

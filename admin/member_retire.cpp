@@ -1,38 +1,34 @@
 #include "admin/member_retire.h"
 
-#include <cstring>
 #include <string>
 
-#include "admin/admin_error.h"
 #include "admin/cp437.h"
 #include "admin/mailbox_text.h"
 #include "admin/member_data.h"
+#include "admin/member_lookup.h"
 #include "members/retired_member.h"
 
-void RetireMember(std::ostream& out, long member_no) {
+void RetireMember(std::ostream& out, const std::string& which) {
   std::string old_name;
+  long member_no = 0;
   bool was_retired = false;
   {
     BoardFile file(kPeopleFile, BoardFile::Access::kReadWrite);
     BoardFile::Lock lock(file, LockKind::kExclusive);
-    const long count = static_cast<long>(file.Size() / static_cast<off_t>(kPersonRecordSize));
-    if (member_no < 1 || member_no >= count) {
-      Fail(kPeopleFile, "no member number " + std::to_string(member_no) +
-                            (count > 1 ? " (the members are 1 to " + std::to_string(count - 1) + ")"
-                                       : std::string(" (there are no members)")));
-    }
-    PersonRecord record;
-    const std::string bytes = file.ReadAt(RecordOffset(member_no), kPersonRecordSize);
-    std::memcpy(&record, bytes.data(), kPersonRecordSize);
+    const MemberFileImage image = ReadMemberFile(file, false);
+    member_no = FindMember(image, which);
+    PersonRecord record = image.Records[static_cast<std::size_t>(member_no)];
     was_retired = IsRetired(record);
     if (!was_retired) {
+      out << "Backup: " << KeepBoardBackup(kPeopleFile, FileBytes(image)) << "\n";
       old_name = Cp437ToUtf8(record.Name.View());
       RetireRecord(record);
       file.WriteWholeAt(RecordOffset(member_no), StoredBytes(record));
       file.Sync();
     }
   }
-  EmptyMailbox(member_no);
+  const std::string mail_backup = EmptyMailboxKeepingCopy(member_no);
+  if (!mail_backup.empty()) out << "Backup: " << mail_backup << "\n";
   if (was_retired) {
     out << "Member " << member_no << " was retired already; its mailbox " << MailboxName(member_no)
         << " is empty.\n";

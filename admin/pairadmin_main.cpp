@@ -3,9 +3,11 @@
 // door's locks so that it is safe while callers are on, and reports every
 // problem on standard error naming the file, never by a run-time error.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "admin/admin_error.h"
@@ -14,25 +16,45 @@
 #include "admin/member_retire.h"
 #include "admin/member_seed.h"
 #include "admin/member_show.h"
+#include "doorkit/program_version.h"
 #include "members/person_record.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kFileError = 3;
+constexpr int kNotFound = 4;
 
 constexpr const char* kUsage =
     "usage: pairadmin [-C DIR] list [--gender F|M] [--format table|csv|json]\n"
     "       pairadmin [-C DIR] show N|NAME\n"
     "       pairadmin [-C DIR] check [--repair]\n"
-    "       pairadmin [-C DIR] retire N\n"
+    "       pairadmin [-C DIR] retire N|NAME\n"
     "       pairadmin [-C DIR] seed COUNT [--seed N] [--caller NAME] [--caller-gender F|M|blank]\n"
-    "       pairadmin --help\n";
+    "       pairadmin --help | --version\n";
+
+constexpr const char* kCommands[] = {"list", "show", "check", "retire", "seed"};
+
+// The command word: the first argument that is neither an option nor the
+// folder after -C; "" when there is none.
+std::string CommandWord(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-C" || arg == "--directory") {
+      ++i;
+      continue;
+    }
+    if (!arg.empty() && arg[0] != '-') return arg;
+  }
+  return "";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"pairadmin: the sysop's tool for the door's member file and mailboxes"};
+  // Named here, so that the usage shows "pairadmin" however it was started.
+  CLI::App app{"pairadmin: the sysop's tool for the door's member file and mailboxes", "pairadmin"};
+  app.set_version_flag("--version", std::string("pairadmin ") + kPairloomVersion);
   app.require_subcommand(1);
   app.fallthrough();  // -C also after the command
   std::string folder;
@@ -55,9 +77,10 @@ int main(int argc, char** argv) {
   check->add_flag("--repair", repair,
                   "Fix what is safe to fix, after writing a backup copy of people.dat");
 
-  long retire_no = 0;
-  CLI::App* retire = app.add_subcommand("retire", "Take a member out for good");
-  retire->add_option("number", retire_no, "Record number")->required();
+  std::string retire_which;
+  CLI::App* retire = app.add_subcommand(
+      "retire", "Take a member out for good, after writing backup copies of what changes");
+  retire->add_option("member", retire_which, "Record number or name")->required();
 
   SeedOptions seed;
   std::string caller_gender = "M";
@@ -75,9 +98,17 @@ int main(int argc, char** argv) {
   seed_cmd->add_option("--caller-gender", caller_gender, "F, M, or blank (the door asks)")
       ->check(CLI::IsMember({"F", "M", "blank"}, CLI::ignore_case));
 
+  const std::string command = CommandWord(argc, argv);
+  if (!command.empty() && std::find(std::begin(kCommands), std::end(kCommands), command) ==
+                              std::end(kCommands)) {
+    std::cerr << "pairadmin: unknown command \"" << command << "\"\n" << kUsage;
+    return kUsageError;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::cerr << "pairadmin: " << e.what() << "\n" << kUsage;
@@ -102,12 +133,16 @@ int main(int argc, char** argv) {
     } else if (*check) {
       return CheckBoard(std::cout, repair);
     } else if (*retire) {
-      RetireMember(std::cout, retire_no);
+      RetireMember(std::cout, retire_which);
     } else if (*seed_cmd) {
       seed.CallerGender =
           caller_gender == "blank" ? ' ' : static_cast<char>(std::toupper(caller_gender[0]));
       SeedMembers(std::cout, seed);
     }
+  } catch (const NotFoundError& e) {
+    std::cout.flush();
+    std::cerr << "pairadmin: " << e.what() << "\n";
+    return kNotFound;
   } catch (const AdminError& e) {
     std::cout.flush();
     std::cerr << "pairadmin: " << e.what() << "\n";

@@ -25,9 +25,9 @@ constexpr long kMembers = 32766;
 // everything the door sends.
 class NullPlatform final : public Platform {
  public:
-  bool ReadByte(unsigned char& key) override {
+  Wait WaitForByte(unsigned char& key, double /*deadline*/) override {
     key = static_cast<unsigned char>(kKeys[next_++ % 2]);
-    return true;
+    return Wait::kByte;
   }
   bool ByteWaiting() override { return true; }
   bool WriteBytes(std::string_view bytes) override {
@@ -36,6 +36,7 @@ class NullPlatform final : public Platform {
   }
   void Flush() override {}
   TimeOfDay Now() override { return TimeOfDay{12, 0, 0, 0}; }
+  double ElapsedSeconds() override { return 0; }
   std::size_t Sent() const { return sent_; }
 
  private:

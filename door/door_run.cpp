@@ -1,14 +1,40 @@
 #include "door/door_run.h"
 
 #include "door/main_menu.h"
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
+#include "doorkit/screen_clear.h"
+#include "doorkit/settings_file.h"
+#include "doorkit/sysop_report.h"
 #include "mail/mailbox.h"
 #include "members/door_state.h"
 #include "members/member_file.h"
 #include "members/personal_info_form.h"
 
 namespace {
+
+// The door's settings file, in the door's folder, read once; empty when
+// there is none. Without one the door runs as it always has; one that
+// cannot be read or holds a mistake is named to the sysop, and the door
+// runs with the defaults.
+SettingsFile LoadDoorSettings() {
+  SettingsFile settings;
+  std::string error;
+  const SettingsStatus status = LoadSettings(kSettingsFileName, settings, error);
+  if (status == SettingsStatus::kMissing) return settings;
+  if (status == SettingsStatus::kLoaded) {
+    if (ReadScreenSettings(settings, DoorSession.Clear, error)) return settings;
+    error = std::string(kSettingsFileName) + ": " + error;
+  }
+  TellSysop(error + "; running with the default settings");
+  return SettingsFile{};
+}
+
+// The caller's record as this session found it (or registered it): the
+// save compares the stored record with it, to notice a save of another
+// session made meanwhile.
+PersonRecord caller_as_read;
 
 // Reads the members in order into CallerRecord until one carries the
 // caller's name exactly; its number, or 0. The records are compared where
@@ -19,6 +45,9 @@ std::int16_t LookUpCaller() {
   std::int16_t found = 0;
   MemberFile file;
   file.Seek(1);
+  // One shared lock on the member file for the whole lookup; nothing goes
+  // to the line before it is let go.
+  file.BeginPass();
   const long count = file.RecordCount();
   const std::string_view name = DoorSession.DoorInfo.UserName.View();
   const PersonRecord* record = nullptr;
@@ -31,6 +60,7 @@ std::int16_t LookUpCaller() {
     }
   }
   if (record != nullptr) CallerRecord = *record;
+  file.EndPass();
   if (found > 0) {
     WriteLine("FOUND!");
     NewLine();
@@ -63,9 +93,23 @@ void SaveCaller() {
   WriteLine("Saving!");
   MemberFile file;
   file.Seek(CallerRecordNo);
-  file.WriteUnlessRetired(CallerRecord);
+  // Another session of the same member may have saved it meanwhile (a
+  // second node, or this session left running long after its caller was
+  // gone): then only what this session changed is written.
+  file.SaveSession(CallerRecord, caller_as_read);
   file.Close();
   RemoveShownMail(CallerRecordNo);
+}
+
+// The league of boards from pairloom.ini, when the settings set one up
+// that pairnet would take; otherwise the door is a board of its own (and
+// pairnet tells the sysop what is wrong).
+void JoinLeague(const SettingsFile& settings) {
+  std::string error;
+  LeagueSettings league;
+  if (ReadLeagueSettings(settings, league, error) == LeagueStatus::kConfigured) {
+    League = std::move(league);
+  }
 }
 
 void ClearNewMailbox(long number) { ClearMailbox(static_cast<std::int16_t>(number)); }
@@ -93,6 +137,7 @@ void RegisterNewClient() {
   const long count = file.RecordCount();
   const long number = count > 0 ? file.AppendRecord(CallerRecord, ClearNewMailbox) : 0;
   file.Close();
+  caller_as_read = CallerRecord;
   // A full member file: one more record would make a record count beyond
   // 16 bits. Nobody is registered, no record number is taken, no mailbox is
   // touched, and the caller is told so.
@@ -121,6 +166,7 @@ void RegisterNewClient() {
 int RunDoor(const std::vector<std::string>& args) {
   ResetDoorState();
   OpenDoorSession(args);
+  JoinLeague(LoadDoorSettings());
   QuitRequested = false;
   DoorSession.AnsiEnabled = false;
 
@@ -135,6 +181,7 @@ int RunDoor(const std::vector<std::string>& args) {
   NewLine();
   WriteLine("Searching for your account...");
   CallerRecordNo = LookUpCaller();
+  caller_as_read = CallerRecord;
   if (CallerRecordNo == 0) {
     RegisterNewClient();
   } else if (DoorSession.DoorInfo.GenderUnknown && !IsMaleOrFemale(CallerRecord.Gender)) {

@@ -1,5 +1,6 @@
 #include "door/main_menu.h"
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "doorkit/time_limits.h"
@@ -11,6 +12,8 @@
 #include "members/door_state.h"
 #include "members/personal_info_form.h"
 #include "members/profile_display.h"
+
+bool QuitRequested = false;
 
 namespace {
 

@@ -5,17 +5,18 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "doorkit/checked_file.h"
 #include "doorkit/drop_file.h"
 #include "doorkit/platform.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
+#include "doorkit/text_file_open.h"
 #include "doorkit/text_file_reader.h"
 
 DoorSessionRecord DoorSession;
 
 namespace {
-
-constexpr std::size_t kMaxText = 80;
 
 // The drop file's bytes, up to its first Ctrl-Z or its end.
 std::string ReadDropFileBytes(int fd) {
@@ -34,10 +35,11 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-[[noreturn]] void EndBeforeTheSession(std::string_view message) {
-  SendToCaller(message);
+// The program ends right after, so a write that fails needs no marking.
+[[noreturn]] void EndBeforeTheSession(std::string_view message, int status = 0) {
+  CurrentPlatform().WriteBytes(message);
   CurrentPlatform().Flush();
-  CurrentPlatform().EndProgram(0);
+  CurrentPlatform().EndProgram(status);
 }
 
 // Opens the log file for appending (cut at a Ctrl-Z near its end),
@@ -62,6 +64,9 @@ void OpenDoorSession(const std::vector<std::string>& args) {
   CheckedClose(fd);
 
   const DropFile file = ParseDropFile(BaseName(args[0]), bytes);
+  // Binary data (a wrong file, a damaged one) would register a member under
+  // a name of garbage; nothing is touched, and the board sees a failure.
+  if (file.NotText) EndBeforeTheSession("The parameter file is not a text file.\r\n", 1);
   if (file.ErrorCode != 0) RunError(file.ErrorCode);
   // A nameless caller would share one member record with every other
   // nameless caller.
@@ -70,11 +75,14 @@ void OpenDoorSession(const std::vector<std::string>& args) {
   }
   DoorSession.DoorInfo = file.DoorInfo;
   DoorSession.AnsiEnabled = file.AnsiEnabled;
+  DoorSession.AnsiTerminal = file.AnsiTerminal;
   DoorSession.LogPath.Assign(file.LogPath);
   // A board that names no log file gets none.
   if (!DoorSession.LogPath.Empty()) DoorSession.LogFile = OpenLogFile(DoorSession.LogPath.Text());
 
   DoorSession.StartTime = ClockSeconds();
+  DoorSession.StartElapsed = CurrentPlatform().ElapsedSeconds();
+  DoorSession.TimeLimitArmed = true;
 }
 
 void CloseDoorSession() {
@@ -92,25 +100,3 @@ void MarkLineGone() {
   DoorSession.LineGone = true;
   DoorSession.Aborted = true;
 }
-
-void SendToCaller(std::string_view bytes) {
-  if (DoorSession.LineGone) return;
-  if (!CurrentPlatform().WriteBytes(bytes)) MarkLineGone();
-}
-
-void WriteText(std::string_view text) {
-  if (text.size() > kMaxText) text = text.substr(0, kMaxText);
-  if (DoorSession.Aborted) return;
-  SendToCaller(text);
-}
-
-void WriteLine(std::string_view text) {
-  if (text.size() > kMaxText) text = text.substr(0, kMaxText);
-  std::string line(text);
-  line += "\r\n";
-  WriteText(line);
-}
-
-void NewLine() { WriteText("\r\n"); }
-
-void ClearScreen() { SendToCaller("\f"); }

@@ -4,13 +4,15 @@
 #include <vector>
 
 #include "doorkit/number_text.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
 #include "doorkit/text_lines.h"
 
 namespace {
 
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kMaxText = 80;
+// Reading a name line whole, to look at every byte of it.
+constexpr std::size_t kMaxLine = static_cast<std::size_t>(-1);
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -26,16 +28,49 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// "COM" (any case), at least one digit, ':' and nothing but blanks after it.
+// "COM" (any case), at least one digit, an optional ':' and nothing but
+// blanks after it ("COM1:" from most boards, "COM1" from others).
 bool IsPortLine(std::string_view line) {
-  if (line.size() < 5 || !SameLetters(line.substr(0, 3), "COM")) return false;
+  if (line.size() < 4 || !SameLetters(line.substr(0, 3), "COM")) return false;
   std::size_t i = 3;
   while (i < line.size() && IsDigit(line[i])) ++i;
-  if (i == 3 || i >= line.size() || line[i] != ':') return false;
-  for (++i; i < line.size(); ++i) {
+  if (i == 3) return false;
+  if (i < line.size() && line[i] == ':') ++i;
+  for (; i < line.size(); ++i) {
     if (line[i] != ' ' && line[i] != '\t') return false;
   }
   return true;
+}
+
+// A control character: bytes 0 to 31 and 127. Line ends never stand inside
+// a line; a tab counts.
+bool IsControl(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u < 32 || u == 127;
+}
+
+bool HoldsControl(std::string_view text) {
+  for (char c : text) {
+    if (IsControl(c)) return true;
+  }
+  return false;
+}
+
+// Binary data, not lines of text: a NUL byte, or control characters other
+// than tabs in more than one line (a single such line, the name line of a
+// board that puts colour codes into it, say, is the name's problem).
+bool IsText(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return false;
+  int control_lines = 0;
+  for (const std::string_view line : SplitLines(text)) {
+    for (char c : line) {
+      if (c != '\t' && IsControl(c)) {
+        ++control_lines;
+        break;
+      }
+    }
+  }
+  return control_lines <= 1;
 }
 
 std::string_view FirstLine(std::string_view bytes) {
@@ -148,15 +183,35 @@ class ChainTxtReader {
   bool failed_ = false;
 };
 
+// The folder of line 17 and the file of line 19: a '/' between them when
+// the folder does not already end in a separator.
+std::string JoinLogPath(const std::string& folder, const std::string& name) {
+  std::string path = folder;
+  if (!folder.empty() && !name.empty() && folder.back() != '/' && folder.back() != '\\') {
+    path += '/';
+  }
+  path += name;
+  return path.substr(0, kMaxText);
+}
+
+// A name that holds a control character (a tab, an escape, binary data)
+// counts as no name at all.
+void AssignName(DoorInfoRecord& info, std::string_view name) {
+  if (HoldsControl(name)) name = {};
+  info.UserName.Assign(name);
+}
+
 void ReadChainTxt(std::string_view bytes, DropFile& file) {
   DoorInfoRecord& info = file.DoorInfo;
   ChainTxtReader in(bytes);
   in.Integer();                                                       // 1
-  info.UserName.Assign(in.Text(25));                                  // 2
+  AssignName(info, in.Text(kMaxLine));                                // 2
   in.Text(14);                                                        // 3
   in.Text(8);                                                         // 4
   in.Integer();                                                       // 5
   info.UserGender = in.Character();                                   // 6
+  // A letter other than M or F (a sysop account's N, say): the door asks.
+  info.GenderUnknown = Upper(info.UserGender) != 'M' && Upper(info.UserGender) != 'F';
   in.Real();                                                          // 7
   in.Text(10);                                                        // 8
   info.ScreenWidth = static_cast<std::uint8_t>(in.Integer() & 0xFF);  // 9
@@ -165,6 +220,7 @@ void ReadChainTxt(std::string_view bytes, DropFile& file) {
   in.Flag();                                                          // 12
   in.Flag();                                                          // 13
   file.AnsiEnabled = in.Flag();                                       // 14
+  file.AnsiTerminal = file.AnsiEnabled;
   in.Flag();                                                          // 15
   info.TimeLimit = in.Real();                                         // 16
   const std::string log_folder = in.Text(kMaxText);                   // 17
@@ -174,7 +230,7 @@ void ReadChainTxt(std::string_view bytes, DropFile& file) {
     file.ErrorCode = kInvalidNumericFormat;
     return;
   }
-  file.LogPath = (log_folder + log_name).substr(0, kMaxText);
+  file.LogPath = JoinLogPath(log_folder, log_name);
 }
 
 // The other layouts, line by line. A number line is read leniently: blanks,
@@ -192,6 +248,19 @@ class LineFile {
       if (c != ' ' && c != '\t') return false;
     }
     return true;
+  }
+
+  // The first word of the line, trimmed, in upper case.
+  std::string Word(std::size_t number) const {
+    std::string word;
+    for (char c : Line(number)) {
+      if (c == ' ' || c == '\t') {
+        if (word.empty()) continue;
+        break;
+      }
+      word += Upper(c);
+    }
+    return word;
   }
 
   double Number(std::size_t number) const {
@@ -220,12 +289,16 @@ void ReadLineFile(std::string_view bytes, DropFile& file) {
   double seconds = 0;
   switch (file.Format) {
     case DropFileFormat::kDoor32Sys:
-      info.UserName.Assign(FirstNonEmpty(in, 7, 6));
+      AssignName(info, FirstNonEmpty(in, 7, 6));
       seconds = in.Number(9) * 60;
+      // Emulation: 0 plain text, 1 ANSI, 2 and up terminals that also know ANSI.
+      file.AnsiTerminal = in.Number(10) > 0;
       break;
     case DropFileFormat::kDoorSys:
-      info.UserName.Assign(FirstNonEmpty(in, 36, 10));
+      AssignName(info, FirstNonEmpty(in, 36, 10));
       seconds = in.Empty(18) ? in.Number(19) * 60 : in.Number(18);
+      // Graphics: GR (ANSI), RIP (which knows ANSI too), NG or 7E (plain).
+      file.AnsiTerminal = in.Word(20) == "GR" || in.Word(20) == "RIP";
       break;
     case DropFileFormat::kDorInfo: {
       std::string name(in.Line(7));
@@ -234,8 +307,11 @@ void ReadLineFile(std::string_view bytes, DropFile& file) {
         if (!name.empty()) name += ' ';
         name += last;
       }
-      info.UserName.Assign(name);
+      if (HoldsControl(in.Line(7)) || HoldsControl(last)) name.clear();
+      AssignName(info, name);
       seconds = in.Number(12) * 60;
+      // Graphics: 0 plain text, any other value ANSI (or a terminal that knows it).
+      file.AnsiTerminal = in.Number(10) != 0;
       break;
     }
     case DropFileFormat::kChainTxt: break;
@@ -263,6 +339,10 @@ DropFileFormat DropFileFormatOf(std::string_view base_name, std::string_view byt
 DropFile ParseDropFile(std::string_view base_name, std::string_view bytes) {
   DropFile file;
   file.Format = DropFileFormatOf(base_name, bytes);
+  if (!IsText(TextBeforeCtrlZ(bytes))) {
+    file.NotText = true;
+    return file;
+  }
   if (file.Format == DropFileFormat::kChainTxt) {
     ReadChainTxt(bytes, file);
   } else {

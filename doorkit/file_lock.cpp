@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "doorkit/platform.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
 
 namespace {
 
@@ -46,6 +46,10 @@ void CheckedUnlock(int fd, off_t start, off_t length) {
   const int result = CurrentFileSystem().Unlock(fd, start, length);
   LetGo();
   if (result != 0) LockFailed();
+}
+
+void CheckedUnlockPart(int fd, off_t start, off_t length) {
+  if (CurrentFileSystem().Unlock(fd, start, length) != 0) LockFailed();
 }
 
 FileLock::FileLock(int fd, LockKind kind, off_t start, off_t length)

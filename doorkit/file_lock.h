@@ -17,6 +17,9 @@ inline constexpr double kLockWaitSeconds = 10.0;
 // the file, however far it grows); returns only with the lock held.
 void CheckedLock(int fd, LockKind kind, off_t start, off_t length);
 void CheckedUnlock(int fd, off_t start, off_t length);
+// Lets go of [start, start + length) out of a lock that is otherwise kept:
+// the lock still counts as held until CheckedUnlock lets go of the rest.
+void CheckedUnlockPart(int fd, off_t start, off_t length);
 
 // Holds a lock for its scope: taken at construction (as CheckedLock), let
 // go at destruction or Release(). Must end before the descriptor is

@@ -3,7 +3,7 @@
 // POSIX implementation serves real sessions; tests install one that fails
 // on purpose. Each call answers like its system call: -1 (or false) with
 // errno set on failure. Nothing here reports errors to the caller; the
-// Checked* helpers of runtime_error.h do that.
+// Checked* operations of checked_file.h do that.
 #pragma once
 
 #include <sys/stat.h>
@@ -49,4 +49,6 @@ class FileSystem {
 // The file system the door kit works through. Until one is installed, the
 // POSIX one is used; InstallFileSystem(nullptr) goes back to it.
 FileSystem& CurrentFileSystem();
-void InstallFileSystem(FileSystem* fs);
+// InstallFileSystem gives the one installed before (nullptr for the
+// default), as InstallPlatform does.
+FileSystem* InstallFileSystem(FileSystem* fs);

@@ -1,70 +1,192 @@
 #include "doorkit/keyboard_input.h"
 
+#include <algorithm>
+
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/platform.h"
+#include "doorkit/time_limits.h"
 
 namespace {
 
 constexpr char kBackspace = 8;
+constexpr char kDelete = 127;
 constexpr char kCtrlA = 1;
 constexpr char kCtrlN = 14;
 constexpr char kCtrlX = 24;
+constexpr unsigned char kEscape = 27;
 constexpr double kLineTimeLimit = 300.0;
 constexpr std::string_view kErase = "\b \b";
+
+// An escape sequence arrives in one piece from a terminal; over a slow
+// line its bytes may come a little apart. A byte that does not come within
+// this time, or a sequence longer than this, ends it.
+constexpr double kSequenceByteWait = 0.2;
+constexpr int kMaxSequence = 16;  // bytes, the ESC included
+
+using Wait = Platform::Wait;
+
+enum class CursorKey { kNone, kUp, kDown, kRight, kLeft };
 
 // A telnet client sends Enter as CR NUL or CR LF: the byte after a CR is
 // dropped when it is a NUL or an LF, however the two arrive.
 bool EndsTelnetEnter(unsigned char byte) { return byte == 0 || byte == '\n'; }
 
-// The next byte of the line that is a key; false when the line is gone.
-bool ReadKeyByte(unsigned char& byte) {
+// True when `byte` is the rest of a telnet Enter; keeps track of CRs.
+bool DroppedAfterCarriageReturn(unsigned char byte) {
+  const bool dropped = DoorSession.AfterCarriageReturn && EndsTelnetEnter(byte);
+  DoorSession.AfterCarriageReturn = byte == '\r';
+  return dropped;
+}
+
+// The next byte of the line that may be a key (a byte held back first),
+// waiting until `deadline`.
+Wait NextByte(unsigned char& byte, double deadline) {
+  if (DoorSession.HeldByte >= 0) {
+    byte = static_cast<unsigned char>(DoorSession.HeldByte);
+    DoorSession.HeldByte = -1;
+    return Wait::kByte;
+  }
   Platform& line = CurrentPlatform();
   for (;;) {
-    if (!line.ReadByte(byte)) return false;
-    const bool dropped = DoorSession.AfterCarriageReturn && EndsTelnetEnter(byte);
-    DoorSession.AfterCarriageReturn = byte == '\r';
-    if (!dropped) return true;
+    const Wait got = line.WaitForByte(byte, deadline);
+    if (got != Wait::kByte || !DroppedAfterCarriageReturn(byte)) return got;
   }
+}
+
+CursorKey CursorKeyOf(unsigned char final_byte) {
+  switch (final_byte) {
+    case 'A': return CursorKey::kUp;
+    case 'B': return CursorKey::kDown;
+    case 'C': return CursorKey::kRight;
+    case 'D': return CursorKey::kLeft;
+    default: return CursorKey::kNone;
+  }
+}
+
+// Called after an ESC: reads the rest of a CSI (ESC [) or SS3 (ESC O)
+// sequence, parameter and intermediate bytes up to the final byte. True
+// when a sequence followed (`cursor` tells a cursor key); false when the
+// ESC is a key of its own, alone or before a byte that begins no sequence
+// (that byte is held as the next). A byte that cannot be part of a
+// sequence ends it and is held as the next key.
+bool SwallowSequence(CursorKey& cursor) {
+  cursor = CursorKey::kNone;
+  unsigned char byte = 0;
+  if (NextByte(byte, ElapsedSeconds() + kSequenceByteWait) != Wait::kByte) return false;
+  if (byte != '[' && byte != 'O') {
+    DoorSession.HeldByte = byte;
+    return false;
+  }
+  for (int length = 2; length < kMaxSequence; ++length) {
+    if (NextByte(byte, ElapsedSeconds() + kSequenceByteWait) != Wait::kByte) return true;
+    if (byte < 0x20 || byte > 0x7E) {
+      DoorSession.HeldByte = byte;
+      return true;
+    }
+    if (byte >= 0x40) {
+      cursor = CursorKeyOf(byte);
+      return true;
+    }
+  }
+  return true;
+}
+
+char KeyFor(CursorKey key, const CursorKeys& keys) {
+  switch (key) {
+    case CursorKey::kUp: return keys.Up;
+    case CursorKey::kDown: return keys.Down;
+    case CursorKey::kRight: return keys.Right;
+    case CursorKey::kLeft: return keys.Left;
+    default: return 0;
+  }
+}
+
+// The next key, waiting until `deadline`; escape sequences are swallowed
+// on the way, cursor keys become the keys of `cursor_keys`.
+Wait NextKey(char& key, double deadline, const CursorKeys& cursor_keys) {
+  if (DoorSession.HeldKey >= 0) {
+    key = static_cast<char>(DoorSession.HeldKey);
+    DoorSession.HeldKey = -1;
+    return Wait::kByte;
+  }
+  for (;;) {
+    unsigned char byte = 0;
+    const Wait got = NextByte(byte, deadline);
+    if (got != Wait::kByte) return got;
+    CursorKey cursor = CursorKey::kNone;
+    if (byte != kEscape || !SwallowSequence(cursor)) {
+      key = static_cast<char>(byte);
+      return Wait::kByte;
+    }
+    const char stands_for = KeyFor(cursor, cursor_keys);
+    if (stands_for != 0) {
+      key = stands_for;
+      return Wait::kByte;
+    }
+  }
+}
+
+// Waits for a key until `line_deadline` or the session's limit, whichever
+// comes first. When the line is gone, or a limit has passed (now or
+// before), the key is CR. The session's limit is acted on here: "Time
+// expired." and the wind-down, as at the main menu.
+void WaitForKey(char& key, double line_deadline, const CursorKeys& cursor_keys = {}) {
+  while (!DoorSession.LineGone && !DoorSession.LimitPassed) {
+    const double deadline = std::min(line_deadline, SessionDeadline());
+    const Wait got = NextKey(key, deadline, cursor_keys);
+    if (got == Wait::kByte) return;
+    if (got == Wait::kGone) {
+      MarkLineGone();
+      break;
+    }
+    if (ElapsedSeconds() >= line_deadline) break;  // the caller of the wait tests its limit
+    if (ElapsedSeconds() >= SessionDeadline()) CheckTimeLimit();
+  }
+  key = kEnter;
+}
+
+void LimitPassed() {
+  DoorSession.Aborted = true;
+  DoorSession.LimitPassed = true;
 }
 
 }  // namespace
 
-void ReadKey(char& key) {
-  if (!DoorSession.LineGone) {
-    if (DoorSession.HeldKey >= 0) {
-      key = static_cast<char>(DoorSession.HeldKey);
-      DoorSession.HeldKey = -1;
-      return;
-    }
-    unsigned char byte = 0;
-    if (ReadKeyByte(byte)) {
-      key = static_cast<char>(byte);
-      return;
-    }
-    MarkLineGone();
-  }
-  key = kEnter;
-}
+void ReadKey(char& key) { WaitForKey(key, Platform::kNoDeadline); }
 
 bool NoKeyWaiting() {
   if (DoorSession.LineGone) return false;
   if (DoorSession.HeldKey >= 0) return false;
   Platform& line = CurrentPlatform();
-  // What waits after a CR may be the rest of the Enter, which is no key:
-  // look at it, and keep it when it is a key.
-  if (DoorSession.AfterCarriageReturn && line.ByteWaiting()) {
-    unsigned char byte = 0;
-    if (!line.ReadByte(byte)) {
-      MarkLineGone();
-      return false;
+  for (;;) {
+    if (DoorSession.HeldByte < 0) {
+      if (!line.ByteWaiting()) return true;
+      // Read it to see what it is: the rest of an Enter is no key, and an
+      // ESC may begin a sequence, which is none either.
+      unsigned char byte = 0;
+      if (!line.ReadByte(byte)) {
+        MarkLineGone();
+        return false;
+      }
+      if (DroppedAfterCarriageReturn(byte)) continue;
+      DoorSession.HeldByte = byte;
     }
-    DoorSession.AfterCarriageReturn = byte == '\r';
-    if (!EndsTelnetEnter(byte)) {
-      DoorSession.HeldKey = byte;
+    if (DoorSession.HeldByte != kEscape) return false;
+    DoorSession.HeldByte = -1;
+    CursorKey cursor = CursorKey::kNone;
+    if (!SwallowSequence(cursor)) {
+      DoorSession.HeldKey = kEscape;
       return false;
     }
   }
-  return !line.ByteWaiting();
+}
+
+void DiscardTypeAhead() {
+  while (!DoorSession.Aborted && !NoKeyWaiting()) {
+    char key = 0;
+    ReadKey(key);
+  }
 }
 
 bool AskYesNo() {
@@ -82,10 +204,10 @@ bool AskYesNo() {
   return false;
 }
 
-void ReadHotkey(char& key, std::string_view allowed) {
+void ReadHotkey(char& key, std::string_view allowed, CursorKeys cursor) {
   if (allowed.size() > 80) allowed = allowed.substr(0, 80);
   do {
-    ReadKey(key);
+    WaitForKey(key, Platform::kNoDeadline, cursor);
     key = UpperKey(key);
   } while (allowed.find(key) == std::string_view::npos && !DoorSession.Aborted);
   if (DoorSession.Aborted && !allowed.empty()) key = allowed.front();
@@ -99,12 +221,15 @@ void ReadLineInto(std::uint8_t& length, char* chars, std::size_t capacity, std::
   if (max_length > 0 && static_cast<std::size_t>(max_length) > capacity) {
     max_length = static_cast<std::int16_t>(capacity);
   }
-  double line_start = ClockSeconds();
+  // The line's time is measured on the elapsed-time clock, so the limit
+  // holds across midnight too.
+  double line_start = ElapsedSeconds();
   std::int16_t p = 1;
   char k = 0;
   do {
-    ReadKey(k);
-    if (k == kCtrlA) line_start = ClockSeconds();
+    // A line left alone ends when its limit passes, with CR for its key.
+    WaitForKey(k, line_start + kLineTimeLimit + kClockTick);
+    if (k == kCtrlA) line_start = ElapsedSeconds();
     if (upper_case) k = UpperKey(k);
     const unsigned char code = static_cast<unsigned char>(k);
     if (code >= 32 && code <= 126) {
@@ -113,7 +238,7 @@ void ReadLineInto(std::uint8_t& length, char* chars, std::size_t capacity, std::
         ++p;
         WriteText(std::string_view(&k, 1));
       }
-    } else if (k == kBackspace) {
+    } else if (k == kBackspace || k == kDelete) {
       if (p > 1) {
         WriteText(kErase);
         --p;
@@ -124,7 +249,7 @@ void ReadLineInto(std::uint8_t& length, char* chars, std::size_t capacity, std::
         WriteText(kErase);
       }
     }
-    if (ClockSeconds() - line_start > kLineTimeLimit) DoorSession.Aborted = true;
+    if (ElapsedSeconds() - line_start > kLineTimeLimit) LimitPassed();
   } while (k != kEnter && k != kCtrlN && !DoorSession.Aborted);
   length = static_cast<std::uint8_t>(p - 1);
 }

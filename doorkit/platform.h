@@ -1,9 +1,11 @@
-// The door's one seam to the operating system: the caller's line (read a key,
-// ask whether a key waits, write bytes) and the time of day. The POSIX
-// implementation serves real sessions; tests install a scripted one.
+// The door's one seam to the operating system: the caller's line (wait for a
+// key, ask whether a key waits, write bytes), the time of day and a clock for
+// elapsed time. The POSIX implementation serves real sessions; tests install
+// a scripted one.
 #pragma once
 
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 struct TimeOfDay {
@@ -17,10 +19,22 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Waits for the next byte from the caller. False when the caller's line
-  // is gone (end of input, a read failure, a hangup signal); never blocks
-  // once that has happened.
-  virtual bool ReadByte(unsigned char& key) = 0;
+  // How a wait for a byte ended.
+  enum class Wait {
+    kByte,      // a byte arrived
+    kDeadline,  // the deadline passed first
+    kGone,      // the caller's line is gone (end of input, a read failure, a hangup signal)
+  };
+  static constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
+
+  // Waits for the next byte from the caller until ElapsedSeconds() reaches
+  // `deadline` (kNoDeadline: for as long as it takes). A byte that is
+  // already there is delivered even when the deadline has passed. Takes no
+  // CPU while it waits, and never blocks once the line is gone.
+  virtual Wait WaitForByte(unsigned char& key, double deadline) = 0;
+
+  // Waits for the next byte with no deadline. False when the line is gone.
+  bool ReadByte(unsigned char& key) { return WaitForByte(key, kNoDeadline) == Wait::kByte; }
 
   // True when a byte can be read without waiting, or when the line is gone
   // (a read then returns at once). Never waits, never consumes.
@@ -32,7 +46,13 @@ class Platform {
   // Pushes out anything held back; called before the program ends.
   virtual void Flush() = 0;
 
+  // The time of day.
   virtual TimeOfDay Now() = 0;
+
+  // Seconds on a clock that only moves forward at the pace of real time,
+  // from an arbitrary origin: unlike the time of day it neither wraps at
+  // midnight nor jumps when the system's clock is set.
+  virtual double ElapsedSeconds() = 0;
 
   // Told when the door takes its first lock on a shared file (true) and
   // lets go of its last (false). While a lock is held nothing may wait for

@@ -65,11 +65,15 @@ FileSystem* installed = nullptr;
 }
 
 FileSystem& CurrentFileSystem() {
-  if (installed == nullptr) installed = &PosixFileSystem::Instance();
+  if (installed == nullptr) return PosixFileSystem::Instance();
   return *installed;
 }
 
-void InstallFileSystem(FileSystem* fs) { installed = fs; }
+FileSystem* InstallFileSystem(FileSystem* fs) {
+  FileSystem* const before = installed;
+  installed = fs;
+  return before;
+}
 
 int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
   if (NamesNoFile(path)) return -1;

@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 
 #include "doorkit/posix_line_output.h"
-#include "doorkit/run_error_report.h"
+#include "doorkit/run_error.h"
 
 namespace {
 
@@ -144,23 +145,43 @@ bool PosixPlatform::LineGone() {
   return line_gone_;
 }
 
-bool PosixPlatform::ReadByte(unsigned char& key) {
+namespace {
+
+// Milliseconds for poll() until `deadline` (-1: no deadline), rounded up so
+// that the wait never ends before it.
+int PollTimeout(double deadline, double now) {
+  if (deadline == Platform::kNoDeadline) return -1;
+  if (deadline <= now) return 0;
+  const double ms = std::ceil((deadline - now) * 1000.0);
+  return ms > 86400000.0 ? 86400000 : static_cast<int>(ms);
+}
+
+}  // namespace
+
+Platform::Wait PosixPlatform::WaitForByte(unsigned char& key, double deadline) {
   Flush();
   while (!LineGone()) {
+    const double now = ElapsedSeconds();
+    const int timeout = PollTimeout(deadline, now);
     struct pollfd fds[2] = {{kInput, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    const int ready = ::poll(fds, wake_pipe[0] >= 0 ? 2 : 1, -1);
+    const int ready = ::poll(fds, wake_pipe[0] >= 0 ? 2 : 1, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
       line_gone_ = true;
       break;
     }
+    if (ready == 0) {
+      // poll() may wake a little early on some systems: wait out the rest.
+      if (ElapsedSeconds() >= deadline) return Wait::kDeadline;
+      continue;
+    }
     if (fds[0].revents == 0) continue;  // only the wake pipe: the loop test sees the signal
     const ssize_t n = ::read(kInput, &key, 1);
-    if (n == 1) return true;
+    if (n == 1) return Wait::kByte;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     line_gone_ = true;  // end of input or a failed read: the caller is gone
   }
-  return false;
+  return Wait::kGone;
 }
 
 bool PosixPlatform::ByteWaiting() {
@@ -196,6 +217,12 @@ void PosixPlatform::Flush() {
     return;
   }
   Sent(FlushLine());
+}
+
+double PosixPlatform::ElapsedSeconds() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 TimeOfDay PosixPlatform::Now() {

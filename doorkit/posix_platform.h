@@ -15,7 +15,8 @@
 //   writes are dropped. A closed standard input or output counts as no
 //   line at all (/dev/null is put in its place, so that no file opened
 //   later takes its descriptor). Waiting for a key uses poll() and takes no
-//   CPU; a hangup signal ends it, and also a write blocked on a full line.
+//   CPU; its deadline is poll()'s timeout, on the monotonic clock. A hangup
+//   signal ends the wait, and also a write blocked on a full line.
 // - A background job of the terminal leaves the terminal's modes alone.
 #pragma once
 
@@ -29,11 +30,12 @@ class PosixPlatform final : public Platform {
   // The one instance for this process, set up on first use.
   static PosixPlatform& Instance();
 
-  bool ReadByte(unsigned char& key) override;
+  Wait WaitForByte(unsigned char& key, double deadline) override;
   bool ByteWaiting() override;
   bool WriteBytes(std::string_view bytes) override;
   void Flush() override;
   TimeOfDay Now() override;
+  double ElapsedSeconds() override;
   void HoldingFileLock(bool holding) override;
 
   // Puts the terminal back as it was found (idempotent).

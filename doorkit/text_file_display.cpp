@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "doorkit/checked_file.h"
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/text_file_open.h"
 #include "doorkit/text_file_reader.h"
 
 bool DisplayStopped = false;
@@ -30,13 +32,6 @@ bool IsStopKey(char key) {
 }
 
 bool IsPauseKey(char key) { return key == 19 || key == 'P' || key == 'p'; }
-
-void ShowLines(TextFileReader& in) {
-  DisplayStopped = false;
-  while (!in.AtEnd() && !DisplayStopped) ShowFileLine(in.ReadLine(kMaxLine));
-}
-
-}  // namespace
 
 void CheckDisplayKeys() {
   while (!NoKeyWaiting() && !DoorSession.Aborted && !DisplayStopped) {
@@ -114,6 +109,13 @@ void ShowFileLine(std::string line) {
     NewLine();
   }
 }
+
+void ShowLines(TextFileReader& in) {
+  DisplayStopped = false;
+  while (!in.AtEnd() && !DisplayStopped) ShowFileLine(in.ReadLine(kMaxLine));
+}
+
+}  // namespace
 
 void ShowTextFile(std::string_view file_name) {
   if (DoorSession.Aborted) return;

@@ -16,10 +16,5 @@ void ShowText(std::string_view bytes);
 // What the display shows for a file it cannot open.
 void ShowFileNotFound();
 
-// The steps of the display, exposed for the tests.
-void ShowFileLine(std::string line);
-void ShowPiece(std::string_view piece);
-void CheckDisplayKeys();
-
 // Set by a stop key; belongs to one ShowTextFile call.
 extern bool DisplayStopped;

@@ -1,23 +1,27 @@
 #include "doorkit/time_limits.h"
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
+#include "doorkit/platform.h"
 
 namespace {
 
 constexpr double kOneDay = 86400.0;
 
 // A clock reading below the start means midnight has passed since the
-// session opened: move the start back one day, once.
+// session opened: move the start back one day, once. The time used does
+// not depend on it.
 void CorrectForMidnight() {
   if (ClockSeconds() < DoorSession.StartTime) DoorSession.StartTime -= kOneDay;
 }
 
 }  // namespace
 
+double ElapsedSeconds() { return CurrentPlatform().ElapsedSeconds(); }
+
 double TimeLeft() {
   CorrectForMidnight();
-  const double now = ClockSeconds();
-  return DoorSession.DoorInfo.TimeLimit - (now - DoorSession.StartTime);
+  return DoorSession.DoorInfo.TimeLimit - (ElapsedSeconds() - DoorSession.StartElapsed);
 }
 
 void CheckTimeLimit() {
@@ -26,5 +30,12 @@ void CheckTimeLimit() {
     NewLine();
     WriteLine("Time expired.");
     DoorSession.Aborted = true;
+    DoorSession.LimitPassed = true;
   }
+}
+
+double SessionDeadline() {
+  if (!DoorSession.TimeLimitArmed) return Platform::kNoDeadline;
+  const double deadline = DoorSession.StartElapsed + DoorSession.DoorInfo.TimeLimit + kClockTick;
+  return deadline == deadline ? deadline : Platform::kNoDeadline;  // NaN: no limit to wait for
 }

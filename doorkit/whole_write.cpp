@@ -3,13 +3,10 @@
 #include <cerrno>
 #include <string>
 
+#include "doorkit/checked_file.h"
 #include "doorkit/file_system.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
 
-namespace {
-
-// Writes all of `count` bytes at `offset`; false with errno set when the
-// write fails or stops making progress.
 bool WriteAllAt(int fd, const char* at, std::size_t count, off_t offset) {
   FileSystem& fs = CurrentFileSystem();
   while (count > 0) {
@@ -25,6 +22,8 @@ bool WriteAllAt(int fd, const char* at, std::size_t count, off_t offset) {
   }
   return true;
 }
+
+namespace {
 
 // Puts back the bytes that stood at `offset` and, when the write reached
 // past the old end, the old length (as far as the file lets it), then

@@ -28,3 +28,7 @@ void CheckedWriteWholeAt(int fd, const void* buffer, std::size_t count, off_t of
 // write or the cut fails, the bytes written over are put back, so the file
 // holds `old` again (run-time error 101).
 void CheckedReplaceTail(int fd, std::string_view old, off_t offset, std::string_view bytes);
+
+// Writes all of `count` bytes at `offset`, with no restore and no report:
+// false with errno set when the write fails or stops making progress.
+bool WriteAllAt(int fd, const char* at, std::size_t count, off_t offset);

@@ -49,15 +49,16 @@ void FuzzPlatform::Advance() {
   if (keys_.empty()) gone_ = true;
 }
 
-bool FuzzPlatform::ReadByte(unsigned char& key) {
+Platform::Wait FuzzPlatform::WaitForByte(unsigned char& key, double deadline) {
   if (on_read) on_read();
   if (expired_) ++reads_after_expiry_;
   paused_ = false;
-  if (gone_) return false;
+  if (gone_) return Wait::kGone;
+  if (elapsed_ > deadline) return Wait::kDeadline;  // the key comes after the deadline
   key = static_cast<unsigned char>(keys_[0]);
   keys_.remove_prefix(key == 0xFF ? 2 : 1);  // 0xFF 0xFF is the key 0xFF
   Advance();
-  return true;
+  return Wait::kByte;
 }
 
 bool FuzzPlatform::ByteWaiting() { return gone_ || !paused_; }

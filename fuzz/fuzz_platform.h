@@ -17,8 +17,10 @@
 //   0xFF 0xF0..0xFE P  a file fault is armed (fuzz/steered_faults.h): the
 //                      pair's low four bits pick the kind, the byte P after
 //                      it the errno and which call from now fails
-// The control pairs act right after the key before them. When the stream
-// runs out the caller has hung up.
+// The control pairs act right after the key before them: the next key
+// arrives at the clock they leave. A wait whose deadline lies before that
+// ends at its deadline (the clock is not moved back) and leaves the key for
+// a later wait. When the stream runs out the caller has hung up.
 #pragma once
 
 #include <cstddef>
@@ -40,11 +42,12 @@ class FuzzPlatform final : public Platform {
   // `faults` receives the armed file faults (none when null).
   explicit FuzzPlatform(std::string_view keys, SteeredFaults* faults = nullptr);
 
-  bool ReadByte(unsigned char& key) override;
+  Wait WaitForByte(unsigned char& key, double deadline) override;
   bool ByteWaiting() override;
   bool WriteBytes(std::string_view bytes) override;
   void Flush() override {}
   TimeOfDay Now() override;
+  double ElapsedSeconds() override { return elapsed_; }
   void HoldingFileLock(bool holding) override { holding_lock_ = holding; }
   void Ending(int status) override;
 
@@ -63,7 +66,7 @@ class FuzzPlatform final : public Platform {
   // (the control pairs before the first key act before that), never
   // wrapped.
   double Elapsed() const { return elapsed_; }
-  // Keys read since "Time expired." was sent (0 while it was not sent).
+  // Waits for a key since "Time expired." was sent (0 while it was not).
   int ReadsAfterTimeExpired() const { return reads_after_expiry_; }
   bool TimeExpiredSent() const { return expired_; }
   // Told by the door kit: a file lock is held now.
@@ -71,7 +74,7 @@ class FuzzPlatform final : public Platform {
 
   // Called with every write (for checks that must look at the moment of a
   // write, such as the clock when the main menu is shown) and before every
-  // key read.
+  // wait for a key.
   std::function<void(std::string_view)> on_write;
   std::function<void()> on_read;
 
@@ -83,7 +86,7 @@ class FuzzPlatform final : public Platform {
   std::string_view keys_;
   SteeredFaults* faults_;
   double clock_ = 12 * 3600.0;  // seconds since midnight
-  double elapsed_ = 0;
+  double elapsed_ = 0;          // moves on with every step of the clock, never back
   bool paused_ = false;
   bool gone_ = false;
   bool holding_lock_ = false;

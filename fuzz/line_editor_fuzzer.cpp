@@ -7,8 +7,11 @@
 // and whether the session was aborted: at most the maximum (and the
 // buffer's) length, printable characters only, aborted exactly when more
 // than 300 s of the unwrapped clock passed between the line's start (or its
-// last Ctrl-A) and a key, or when the line went; and a line read once the
-// session is aborted yields nothing that was typed before.
+// last Ctrl-A) and a key (a key that would come later is not waited for),
+// or when the line went; and a line read once the session is aborted
+// returns at once, reading and sending nothing, with the buffer as it was
+// (the screens that read lines then store nothing of it: the session
+// target's properties hold them to that).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include "doorkit/counted_string.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
+#include "doorkit/time_limits.h"
 #include "fuzz/fuzz_platform.h"
 
 namespace {
@@ -38,37 +42,105 @@ void Echo(Line& line, const FuzzPlatform& keys, std::string_view bytes) {
   if (keys.Gone()) line.aborted = line.silent = true;
 }
 
-// One line as the rules have it, read from `keys` after `aborted`.
-Line ModelLine(FuzzPlatform& keys, int max_length, bool upper_case, bool aborted) {
+using Wait = Platform::Wait;
+
+// The caller's keys as the rules deliver them from the stream: the byte
+// after a CR is dropped when it is a NUL or an LF (the rest of a telnet
+// Enter); an escape sequence (ESC [ or ESC O, parameter bytes, a final
+// byte) is no key, and a byte that breaks it off is the next key; a byte
+// more than 0.2 s after the one before it ends the sequence; ESC alone is
+// a key. A wait whose deadline passes before the next key ends there.
+class ModelKeys {
+ public:
+  explicit ModelKeys(FuzzPlatform& stream) : stream_(stream) {}
+
+  Wait NextKey(unsigned char& key, double deadline) {
+    for (;;) {
+      unsigned char byte = 0;
+      const Wait got = NextByte(byte, deadline);
+      if (got != Wait::kByte) return got;
+      if (byte != 27 || !SwallowedSequence()) {
+        key = byte;
+        return Wait::kByte;
+      }
+    }
+  }
+
+ private:
+  Wait NextByte(unsigned char& byte, double deadline) {
+    if (held_ >= 0) {
+      byte = static_cast<unsigned char>(held_);
+      held_ = -1;
+      return Wait::kByte;
+    }
+    for (;;) {
+      const Wait got = stream_.WaitForByte(byte, deadline);
+      if (got != Wait::kByte) return got;
+      const bool dropped = after_cr_ && (byte == 0 || byte == '\n');
+      after_cr_ = byte == '\r';
+      if (!dropped) return got;
+    }
+  }
+
+  bool SwallowedSequence() {
+    unsigned char byte = 0;
+    if (NextByte(byte, stream_.Elapsed() + 0.2) != Wait::kByte) return false;
+    if (byte != '[' && byte != 'O') {
+      held_ = byte;
+      return false;
+    }
+    for (int length = 2; length < 16; ++length) {
+      if (NextByte(byte, stream_.Elapsed() + 0.2) != Wait::kByte) return true;
+      if (byte < 0x20 || byte > 0x7E) {
+        held_ = byte;
+        return true;
+      }
+      if (byte >= 0x40) return true;
+    }
+    return true;
+  }
+
+  FuzzPlatform& stream_;
+  int held_ = -1;
+  bool after_cr_ = false;
+};
+
+// One line as the rules have it, read from `keys` into a buffer holding
+// `before`, after `aborted`.
+Line ModelLine(FuzzPlatform& stream, ModelKeys& keys, int max_length, bool upper_case,
+               bool aborted, const std::string& before = "") {
   Line line;
   if (aborted) {
+    line.text = before;
     line.aborted = true;
     return line;
   }
   const int limit = std::min(max_length, 80);
-  double start = keys.Elapsed();
+  double start = stream.Elapsed();
   for (;;) {
     unsigned char k = 0;
-    if (!keys.ReadByte(k)) {
+    const Wait got = keys.NextKey(k, start + 300 + kClockTick);
+    if (got == Wait::kGone) {
       line.aborted = true;  // the line is gone: it ends as with Enter
       return line;
     }
-    if (k == 1) start = keys.Elapsed();
+    if (got == Wait::kDeadline) k = 13;  // a line left alone ends at its limit
+    if (k == 1) start = stream.Elapsed();
     if (upper_case && k >= 'a' && k <= 'z') k = static_cast<unsigned char>(k - 32);
     if (k >= 32 && k <= 126) {
       if (static_cast<int>(line.text.size()) < limit) {
         line.text += static_cast<char>(k);
-        Echo(line, keys, std::string(1, static_cast<char>(k)));
+        Echo(line, stream, std::string(1, static_cast<char>(k)));
       }
-    } else if (k == 8) {
+    } else if (k == 8 || k == 127) {
       if (!line.text.empty()) {
         line.text.pop_back();
-        Echo(line, keys, "\b \b");
+        Echo(line, stream, "\b \b");
       }
     } else if (k == 24) {
-      for (; !line.text.empty(); line.text.pop_back()) Echo(line, keys, "\b \b");
+      for (; !line.text.empty(); line.text.pop_back()) Echo(line, stream, "\b \b");
     }
-    if (keys.Elapsed() - start > 300) line.aborted = true;
+    if (stream.Elapsed() - start > 300) line.aborted = true;
     if (k == 13 || k == 14 || line.aborted) return line;
   }
 }
@@ -88,10 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool second_line = (data[1] & 0x40) != 0;
   const std::string_view stream(reinterpret_cast<const char*>(data + 2), size - 2);
 
-  FuzzPlatform model_keys(stream);
-  const Line first = ModelLine(model_keys, max_length, upper_case, false);
-  const Line second = second_line ? ModelLine(model_keys, max_length, upper_case, first.aborted)
-                                  : Line{};
+  FuzzPlatform model_stream(stream);
+  ModelKeys model_keys(model_stream);
+  const Line first = ModelLine(model_stream, model_keys, max_length, upper_case, false);
+  const Line second =
+      second_line
+          ? ModelLine(model_stream, model_keys, max_length, upper_case, first.aborted, first.text)
+          : Line{};
 
   FuzzPlatform platform(stream);
   Platform* previous = InstallPlatform(&platform);

@@ -81,7 +81,8 @@ const Walk kWalks[] = {
      {kMailShown, ">1", "(1-47)->45", "Question #45:", ">4", "Question #46:", ">0", "MAIN MENU:"},
      {}, {"Question #47:"}},
     {"line_editing", 0,
-     {kMailShown, ">4", ">ab\b \bc\b \b\b \bxyz\r\n", "What is your weight?", "MAIN MENU:", "Saving!"}},
+     {kMailShown, ">4", ">ab\b \bc\b \b\b \bxyz\b \b\r\n", "What is your weight?", "MAIN MENU:",
+      "Saving!"}},
     // 301 s after the line began: the session winds down, silently
     {"line_limit", 0, {kMailShown, ">1", "(1-47)->1"}, {}, {"Question #1:", "Saving!"}},
     // 599 s for the line, but Ctrl-A restarted its clock half-way
@@ -89,7 +90,10 @@ const Walk kWalks[] = {
     // a line begun at 23:59:55 and ended 30 minutes later, after midnight
     {"line_limit_across_midnight", 0, {kMailShown, ">1", "(1-47)->1"}, {}, {"Question #1:", "Saving!"}},
     // a session begun at 23:59:55: its hour is up after midnight
-    {"midnight", 0, {kMailShown, ">1", "Question #1:", ">1", "Question #2:", ">1", "Question #3:", ">1", "Question #4:", ">0", "Time expired."}, {}, {"Saving!"}},
+    {"midnight", 0,
+     {kMailShown, ">1", "Question #1:", ">1", "Question #2:", ">1", "Question #3:", ">1",
+      "Question #4:", "Time expired."},
+     {}, {"Saving!"}},
     // an hour and a half at the menu
     {"time_limit", 0, {kMailShown, "[PAUSE]", "Time expired."}, {}, {"MAIN MENU:", "Saving!"}},
     // keys typed ahead: the first space stops the display, the second goes to
@@ -99,12 +103,12 @@ const Walk kWalks[] = {
     {"message_never_typed", 0,
      {"Please enter a one line description", ">MY-DESCRIPTION-NOT-A-MESSAGE", ">3", "Selection 2:",
       "a message? (y/n):"},
-     {}, {"Message sent..."}},
+     {{"dlog2.dat", "Message from Jane Doe\r\n-------"}}, {"Message sent..."}},
     // a day at a hotkey prompt uses up a session of an hour
-    {"time_limit_after_a_day", 0, {">5", "Selection 1:", "a message? (y/n):No", "Time expired."}},
+    {"time_limit_after_a_day", 0, {"MAIN MENU:", ">", "Time expired."}, {}, {"Selection 1:"}},
     {"full_disk_at_a_message", 101,
-     {kMailShown, ">3", "Selection 2:", kComposer, "Hello Mo", "Message sent...", "Runtime error 101: disk write error\r\n"},
-     {{"dlog2.dat", ""}}},
+     {kMailShown, ">3", "Selection 2:", kComposer, "Hello Mo", "Runtime error 101: disk write error\r\n"},
+     {{"dlog2.dat", ""}}, {"Message sent..."}},
     {"write_fails_at_the_save", 101, {kMailShown, ">Q", "Saving!", "Runtime error 101: disk write error\r\n"},
      {{"dlog1.dat", "Hello Jane"}}},
     {"open_fails_at_the_display", 0, {kMailShown, ">7", "Messages received since your last visit:\r\n\r\nFile not found.", "[PAUSE]", ">Q", "Saving!"}},

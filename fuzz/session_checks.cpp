@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "doorkit/door_session.h"
-#include "doorkit/run_error_report.h"
+#include "doorkit/run_error.h"
 #include "doorkit/text_lines.h"
 #include "fuzz/fuzz_platform.h"
 #include "fuzz/memory_file_system.h"
@@ -285,15 +285,33 @@ void CheckOutputBytes(const SessionRecord& session) {
   }
 }
 
+// The documented ends before the session: the message and the status.
+struct EarlyEnd {
+  std::string_view message;
+  int status;
+};
+constexpr EarlyEnd kEarlyEnds[] = {
+    {"Parameter file not found.\r\n", 0},
+    {"No caller name in the parameter file.\r\n", 0},
+    {"The parameter file is not a text file.\r\n", 1},
+};
+
 void CheckEnd(const SessionRecord& session) {
   const FuzzPlatform& platform = *session.platform;
   const int status = platform.Status();
-  if (status == 0) {
-    if (!platform.Ended()) return;
-    const std::string& last = platform.LastWrite();
-    if (last != "Parameter file not found.\r\n" && last != "No caller name in the parameter file.\r\n") {
-      PropertyFailed("ends", "an end with status 0 before the session after \"" + Shown(last) + "\"");
+  if (!platform.Ended()) return;  // RunDoor returned: status 0
+  if (!SessionOpened()) {
+    for (const EarlyEnd& end : kEarlyEnds) {
+      if (platform.LastWrite() == end.message && status == end.status) return;
     }
+    if (status == 0) {
+      PropertyFailed("ends", "an end with status 0 before the session after \"" +
+                                 Shown(platform.LastWrite()) + "\"");
+      return;
+    }
+  } else if (status == 0) {
+    PropertyFailed("ends", "the program ended with status 0 in the session after \"" +
+                               Shown(platform.LastWrite()) + "\"");
     return;
   }
   bool documented = false;

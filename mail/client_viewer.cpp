@@ -1,8 +1,10 @@
 #include "mail/client_viewer.h"
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "mail/message_composer.h"
+#include "mail/name_search.h"
 #include "members/door_state.h"
 #include "members/member_file.h"
 #include "members/profile_display.h"
@@ -12,6 +14,9 @@ namespace {
 // The set handed to ReadHotkey; Q comes first, as it is the answer when the
 // session is aborted. The comma is a key of its own.
 constexpr const char* kViewerKeys = "Q,.[]<>{}GM";
+// Right and Up go up one, Left and Down down one, as the keys the help
+// line names for them.
+constexpr CursorKeys kViewerCursorKeys = {.Up = '>', .Down = '<', .Right = '>', .Left = '<'};
 
 bool IsNext(char key) { return key == '.' || key == '>' || key == ']' || key == '}'; }
 bool IsPrevious(char key) { return key == ',' || key == '<' || key == '[' || key == '{'; }
@@ -37,7 +42,7 @@ void ClientViewer() {
     WriteLine("(  Q=Quit, G=Goto person, M=Mail person )");
     WriteLine("(  > or ] = up 1,         < or [ = dn 1 )");
     WriteText("Command->");
-    ReadHotkey(key, kViewerKeys);
+    ReadHotkey(key, kViewerKeys, kViewerCursorKeys);
 
     if (IsNext(key)) current = Step(current, 1);
     if (IsPrevious(key)) current = Step(current, -1);

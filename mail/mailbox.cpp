@@ -4,15 +4,15 @@
 
 #include <string>
 
+#include "doorkit/checked_file.h"
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/file_lock.h"
 #include "doorkit/keyboard_input.h"
-#include "doorkit/runtime_error.h"
 #include "doorkit/text_file_display.h"
-#include "doorkit/text_file_reader.h"
+#include "doorkit/text_file_open.h"
 #include "doorkit/text_lines.h"
 #include "doorkit/whole_write.h"
-#include "mail/file_exists.h"
 #include "members/door_state.h"
 
 namespace {
@@ -34,18 +34,26 @@ std::string MailboxFileName(std::int16_t member_no) {
   return "dlog" + IntToText(member_no) + ".dat";
 }
 
+std::vector<std::string> MessageBlock(std::string_view sender,
+                                      const std::vector<std::string>& typed_lines) {
+  const std::string hyphens(79, '-');
+  std::vector<std::string> block = {hyphens, "Message from " + std::string(sender)};
+  for (const std::string& line : typed_lines) {
+    if (!line.empty()) block.push_back(std::string(10, ' ') + line);
+  }
+  block.push_back(hyphens);
+  return block;
+}
+
 void AppendToMailbox(std::int16_t member_no, const std::vector<std::string>& lines) {
   std::string block;
   for (const std::string& line : lines) {
     block.append(line, 0, 80);
     block += "\r\n";
   }
-  const std::string name = MailboxFileName(member_no);
-  CountedString<79> probe;
-  probe.Assign(name);
   // A missing file is created, never emptied: another door may create it
   // and append its block at the same moment.
-  const int fd = CheckedOpen(name, FileExists(probe) ? O_RDWR : O_RDWR | O_CREAT);
+  const int fd = CheckedOpen(MailboxFileName(member_no), O_RDWR | O_CREAT);
   {
     FileLock lock(fd, LockKind::kExclusive, 0, 0);
     const std::string old = ReadWhole(fd);

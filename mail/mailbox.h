@@ -8,9 +8,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 std::string MailboxFileName(std::int16_t member_no);
+
+// The lines of one message block as a mailbox holds them: 79 hyphens,
+// "Message from " and the sender, each typed line after ten spaces (empty
+// ones left out), 79 hyphens. The sender of a message from another board
+// of the league is "Name@Board".
+std::vector<std::string> MessageBlock(std::string_view sender,
+                                      const std::vector<std::string>& typed_lines);
 
 // Appends the lines, each cut to 80 characters and ended by CR LF, as one
 // piece, creating the file when it is absent. The file is first cut at its

@@ -1,8 +1,8 @@
-// The Client-Viewer's search by a piece of a member's name, with its
-// yes/no/quit prompt and its two text helpers.
+#include "mail/name_search.h"
+
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
-#include "mail/client_viewer.h"
 #include "members/door_state.h"
 #include "members/member_file.h"
 #include "members/retired_member.h"

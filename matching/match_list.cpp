@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "mail/message_composer.h"
@@ -10,6 +11,7 @@
 #include "members/door_state.h"
 #include "members/member_file.h"
 #include "members/profile_display.h"
+#include "members/remote_member.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ constexpr int kListedSlots = 12;
 constexpr std::int32_t kNoMember = 100000;
 constexpr std::int32_t kListedBelow = 9999;
 constexpr std::size_t kMaxPadded = 80;
+constexpr std::size_t kNameColumn = 40;
 
 // Slots 1 to 13; index 0 is unused.
 using MatchTable = MatchEntry[kTableSlots + 1];
@@ -36,60 +39,105 @@ void SortTable(MatchTable& table) {
 // The progress marks, one dot per record read, handed to WriteText in runs
 // of up to 80 dots (as many as it sends at once) rather than one call each:
 // the caller sees the same bytes.
-class ProgressDots {
- public:
-  void Add() {
-    if (++pending_ == kRun.size()) Hand();
-  }
-  void Hand() {
-    if (pending_ > 0) WriteText(kRun.substr(0, pending_));
-    pending_ = 0;
-  }
-
- private:
+void WriteDots(long count) {
   static constexpr std::string_view kRun =
       "................................................................................";
   static_assert(kRun.size() == 80);
-  std::size_t pending_ = 0;
-};
+  for (; count > 0; count -= static_cast<long>(kRun.size())) {
+    WriteText(kRun.substr(0, count < 80 ? static_cast<std::size_t>(count) : kRun.size()));
+  }
+}
+
+// Whether a candidate of this total goes into the table. Slots 1 to 12
+// are in order after every sort, so a candidate whose total is not below
+// slot 12's would not move: the sort would leave the table exactly as it
+// is, and is skipped (slot 13 is never shown).
+bool ReachesList(const MatchTable& table, std::int32_t total) {
+  return total < table[kListedSlots].Total;
+}
+
+// The members of the other boards of the league, scored on from the table
+// the local pass left, in a pass of their own over league.dat; one dot per
+// record read, as there. A member whose board has left the league (no
+// longer in [boards]) is passed over.
+void ScoreLeagueMembers(char gender, MatchTable& table) {
+  RemoteMemberFile file;
+  file.BeginPass();
+  const long count = file.RecordCount();
+  for (long i = 0; i < count; ++i) {
+    const RemoteMemberRecord& member = file.Next();
+    if (UpperKey(member.Person.Gender) == gender) {
+      const std::int32_t total = DifferenceTotal(CallerRecord, member.Person);
+      if (ReachesList(table, total) && League->BoardAt(BoardAddressOf(member)) != nullptr) {
+        MatchEntry& slot = table[kTableSlots];
+        slot.Total = total;
+        slot.RecordNo = RemoteNoOf(member);
+        std::string shown(member.Person.Name.View());
+        shown += '@';
+        shown += member.BoardName.View();
+        slot.MemberName.Assign(std::string_view(shown).substr(0, kNameColumn));
+        slot.RemoteIndex = static_cast<std::int32_t>(i + 1);
+        slot.Board = BoardAddressOf(member);
+        SortTable(table);
+      }
+    }
+  }
+  file.Close();
+  WriteDots(count);
+}
 
 void ScoreMembers(char gender, MatchTable& table) {
   for (int i = 1; i <= kTableSlots; ++i) table[i].Total = kNoMember;
 
   MemberFile file;
   file.Seek(1);
-  const long last = file.RecordCount() - 1;  // record 0 is the header
   NewLine();
   NewLine();
   WriteLine("Scoring, please wait...");
+  // One shared lock on the member file for the whole pass (taken after the
+  // line has what is held for it, when another session holds the file).
+  // Nothing goes to the line while it is held: the dots are counted and
+  // handed over once the pass has let the file go, a few milliseconds
+  // later, so a caller whose line is stalled cannot keep the lock.
+  file.BeginPass();
+  const long last = file.RecordCount() - 1;  // record 0 is the header
   // Each record is looked at where it lies in the member file's block;
   // ViewRecord ends holding the last one, as if each had been read into it
   // in turn.
   const PersonRecord* record = nullptr;
-  ProgressDots dots;
   for (long r = 1; r <= last; ++r) {
-    // The dots so far go out before the file is read (which may wait for a
-    // lock).
-    if (!file.InBlock()) dots.Hand();
     record = &file.Next();
     if (UpperKey(record->Gender) == gender && r != CallerRecordNo) {
       const std::int32_t total = DifferenceTotal(CallerRecord, *record);
-      // Slots 1 to 12 are in order after every sort, so a candidate whose
-      // total is not below slot 12's would not move: the sort would leave
-      // the table exactly as it is, and is skipped (slot 13 is never shown).
-      if (total < table[kListedSlots].Total) {
+      if (ReachesList(table, total)) {
         MatchEntry& slot = table[kTableSlots];
         slot.Total = total;
         slot.RecordNo = static_cast<std::int32_t>(r);
         slot.MemberName.Assign(record->Name.View());
+        slot.RemoteIndex = 0;
         SortTable(table);
       }
     }
-    dots.Add();
   }
-  dots.Hand();
   if (record != nullptr) ViewRecord = *record;
+  file.EndPass();
   file.Close();
+  WriteDots(last);
+  if (League) ScoreLeagueMembers(gender, table);
+}
+
+// A member of another board, chosen from the list: read afresh from
+// league.dat (where an import may have moved or removed them since the
+// list was made); one who is no longer there, or whose board has left the
+// league, shows nothing.
+void ShowLeagueMember(const MatchEntry& entry) {
+  RemoteMemberRecord member;
+  if (!FindRemoteMember(entry.RemoteIndex - 1, entry.Board,
+                        static_cast<std::uint16_t>(entry.RecordNo), member) ||
+      League->BoardAt(entry.Board) == nullptr) {
+    return;
+  }
+  if (ShowRemoteProfile(member)) ComposeLeagueMessage(member);
 }
 
 bool Listed(const MatchEntry& entry) { return entry.Total < kListedBelow; }
@@ -104,7 +152,7 @@ void ShowList(const MatchTable& table) {
     std::string line = i < 10 ? " " : "";
     line += IntToText(i);
     line += "- ";
-    line += PadRight(table[i].MemberName.View(), 40);
+    line += PadRight(table[i].MemberName.View(), kNameColumn);
     line += PadLeft(IntToText(ScorePercent(table[i].Total)), 12);
     line += "%";
     WriteLine(line);
@@ -158,8 +206,12 @@ void ShowMatches(char gender) {
     if (DoorSession.Aborted || choice.View() == "0") break;
     const std::int16_t n = TextToInt(choice.View());
     if (n >= 1 && n <= kListedSlots && Listed(table[n])) {
-      const auto record_no = static_cast<std::int16_t>(table[n].RecordNo);
-      if (ShowProfile(record_no, true)) ComposeMessage(record_no);
+      if (table[n].RemoteIndex > 0) {
+        ShowLeagueMember(table[n]);
+      } else {
+        const auto record_no = static_cast<std::int16_t>(table[n].RecordNo);
+        if (ShowProfile(record_no, true)) ComposeMessage(record_no);
+      }
     }
     if (DoorSession.Aborted) break;
   }

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "doorkit/checked_file.h"
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
-#include "doorkit/runtime_error.h"
 #include "matching/question_record.h"
 #include "members/door_state.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "members/door_state.h"
@@ -13,7 +14,8 @@ namespace {
 // the line is gone) the questions left are not asked and their fields keep
 // the values they had before the form: the line editor returns at once
 // then, and storing its buffer again would copy the interrupted answer
-// into every later field.
+// into every later field. An answer interrupted so with nothing typed
+// keeps the field's value too; one with something typed is stored.
 template <typename Field>
 void Ask(const char* prompt, std::int16_t max_length, Field& field) {
   if (DoorSession.Aborted) return;
@@ -22,6 +24,7 @@ void Ask(const char* prompt, std::int16_t max_length, Field& field) {
   ReadLine(InputLine, max_length, false);
   NewLine();
   NewLine();
+  if (DoorSession.Aborted && InputLine.Empty()) return;
   field.Assign(InputLine.View());
 }
 

@@ -1,23 +1,15 @@
-// Running the real pairadmin from a test, in the test's current folder:
-// its exit status, standard output and standard error apart; and a small
-// CSV reader to take its CSV back apart.
+// Running the real pairadmin from a test, in the test's current folder
+// (through the child-process harness of tests/support): its exit status,
+// standard output and standard error apart; and a small CSV reader to take
+// its CSV back apart.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-struct AdminRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
+#include "tests/support/child_process.h"
 
 inline std::string SlurpPath(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -26,34 +18,10 @@ inline std::string SlurpPath(const std::string& path) {
   return bytes.str();
 }
 
-inline AdminRun RunAdmin(const std::vector<std::string>& args) {
-  char out_path[] = "/tmp/pairadmin-out-XXXXXX";
-  char err_path[] = "/tmp/pairadmin-err-XXXXXX";
-  const int out = ::mkstemp(out_path);
-  const int err = ::mkstemp(err_path);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(PAIRADMIN_PATH)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(PAIRADMIN_PATH, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(out);
-  ::close(err);
-  AdminRun run;
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.Out = SlurpPath(out_path);
-  run.Err = SlurpPath(err_path);
-  ::unlink(out_path);
-  ::unlink(err_path);
-  return run;
+// The tool with standard input at its end; its output and its errors
+// apart. No command waits longer than a lock (10 s) for anything.
+inline ProgramResult RunAdmin(const std::vector<std::string>& args) {
+  return RunProgram(PAIRADMIN_PATH, args, {}, 60);
 }
 
 // RFC 4180: fields separated by commas, records by CR LF (or LF); a field

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/admin/admin_tool.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/member_files.h"
 
 namespace {
@@ -26,12 +27,6 @@ std::vector<PersonRecord> CleanMembers() {
   return {anna, bo, retired, unasked};
 }
 
-std::string Board(const std::vector<PersonRecord>& members) {
-  std::string bytes = HeaderBytes();
-  for (const PersonRecord& r : members) bytes += RecordBytes(r);
-  return bytes;
-}
-
 void WriteCleanBoard(const WorkFolder& folder) {
   WriteMemberFile(folder, CleanMembers());
   folder.Write("dlog1.dat", transcript::MailBlock("Bo Lind", {"Hi Anna"}));
@@ -42,9 +37,9 @@ TEST(PairadminCheckTest, ACleanBoardHasNoFaults) {
   WriteCleanBoard(folder);
   folder.Write("notes.dat", "not a mailbox");
   folder.Write("dlog.dat", "");
-  const AdminRun run = RunAdmin({"check"});
-  EXPECT_EQ(run.Status, 0) << run.Out;
-  EXPECT_EQ(run.Out, "No faults found.\n");
+  const ProgramResult run = RunAdmin({"check"});
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output, "No faults found.\n");
 }
 
 TEST(PairadminCheckTest, ReportsEachFaultOnALineWithItsRecordNumber) {
@@ -55,12 +50,12 @@ TEST(PairadminCheckTest, ReportsEachFaultOnALineWithItsRecordNumber) {
   } cases[] = {
       {"partial last record",
        [](const WorkFolder& f) {
-         f.Write("people.dat", Board(CleanMembers()) + std::string(100, 'x'));
+         f.Write("people.dat", MemberFileBytes(CleanMembers()) + std::string(100, 'x'));
        },
        "people.dat: length 1705 is no multiple of 321: record 5 is cut short (100 of 321 bytes)"},
       {"header",
        [](const WorkFolder& f) {
-         std::string bytes = Board(CleanMembers());
+         std::string bytes = MemberFileBytes(CleanMembers());
          bytes[320] = 0;
          f.Write("people.dat", bytes);
        },
@@ -69,7 +64,7 @@ TEST(PairadminCheckTest, ReportsEachFaultOnALineWithItsRecordNumber) {
        [](const WorkFolder& f) {
          std::vector<PersonRecord> m = CleanMembers();
          m[1].Phone.Length = 57;
-         f.Write("people.dat", Board(m));
+         f.Write("people.dat", MemberFileBytes(m));
        },
        "record 2: phone: length byte 57 is above the field's size 40"},
       {"answers",
@@ -77,21 +72,21 @@ TEST(PairadminCheckTest, ReportsEachFaultOnALineWithItsRecordNumber) {
          std::vector<PersonRecord> m = CleanMembers();
          m[0].Answer(12) = 7;
          m[0].Answer(50) = 255;
-         f.Write("people.dat", Board(m));
+         f.Write("people.dat", MemberFileBytes(m));
        },
        "record 1: answers outside 0..4: 12 is 7, 50 is 255"},
       {"gender",
        [](const WorkFolder& f) {
          std::vector<PersonRecord> m = CleanMembers();
          m[1].Gender = 'x';
-         f.Write("people.dat", Board(m));
+         f.Write("people.dat", MemberFileBytes(m));
        },
        "record 2: gender \"x\" (byte 120) is neither F nor M"},
       {"same name",
        [](const WorkFolder& f) {
          std::vector<PersonRecord> m = CleanMembers();
          m[3].Name.Assign("Anna Berg");
-         f.Write("people.dat", Board(m));
+         f.Write("people.dat", MemberFileBytes(m));
        },
        "record 4: name \"Anna Berg\" is also record 1's: record 4 can never log in (the lookup "
        "stops at record 1)"},
@@ -112,18 +107,18 @@ TEST(PairadminCheckTest, ReportsEachFaultOnALineWithItsRecordNumber) {
     WorkFolder folder;
     WriteCleanBoard(folder);
     c.damage(folder);
-    const AdminRun run = RunAdmin({"check"});
+    const ProgramResult run = RunAdmin({"check"});
     EXPECT_EQ(run.Status, 1) << c.what;
-    EXPECT_EQ(run.Out, c.line + "\n1 fault found.\n") << c.what;
+    EXPECT_EQ(run.Output, c.line + "\n1 fault found.\n") << c.what;
   }
 }
 
 TEST(PairadminCheckTest, AFileShorterThanItsHeaderIsAFault) {
   WorkFolder folder;
   folder.Write("people.dat", "");
-  const AdminRun run = RunAdmin({"check"});
+  const ProgramResult run = RunAdmin({"check"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out,
+  EXPECT_EQ(run.Output,
             "people.dat: no header record (0 bytes): the door stores nothing of its callers; run "
             "pairinit\n1 fault found.\n");
 }
@@ -144,12 +139,12 @@ TEST(PairadminRepairTest, FixesWhatIsSafeAfterABackupAndRenumbersNobody) {
   members[0].Phone.Length = 57;  // the text and the slack after it stay as they are
   members[1].Answer(12) = 7;
   members[1].Answer(50) = 9;
-  const std::string damaged = Board(members) + std::string(100, 'x');
+  const std::string damaged = MemberFileBytes(members) + std::string(100, 'x');
   WriteMemberFile(folder, CleanMembers());
   folder.Write("people.dat", damaged);
 
-  const AdminRun run = RunAdmin({"check", "--repair"});
-  EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+  const ProgramResult run = RunAdmin({"check", "--repair"});
+  EXPECT_EQ(run.Status, 0) << run.Output << run.Errors;
 
   std::string expected = damaged.substr(0, 5 * kRecordBytes);
   expected[kRecordBytes + 41] = 40;           // record 1's phone length byte
@@ -162,7 +157,7 @@ TEST(PairadminRepairTest, FixesWhatIsSafeAfterABackupAndRenumbersNobody) {
   EXPECT_EQ(backups[0].size(), std::string("people.dat.bak-YYYYMMDD-HHMMSS").size());
   EXPECT_EQ(backups[0].find_first_not_of("0123456789-", 15), std::string::npos) << backups[0];
   EXPECT_EQ(folder.Slurp(backups[0]), damaged);
-  EXPECT_EQ(run.Out, "Backup: " + backups[0] +
+  EXPECT_EQ(run.Output, "Backup: " + backups[0] +
                          "\n"
                          "Repaired record 1: phone: length byte 57 set to 40\n"
                          "Repaired record 2: answers 12, 50 cleared\n"
@@ -175,17 +170,80 @@ TEST(PairadminRepairTest, SaysWhatItLeavesAndWritesNoBackupWithNothingToDo) {
   WorkFolder folder;
   std::vector<PersonRecord> members = CleanMembers();
   members[3].Name.Assign("Bo Lind");
-  const std::string board = Board(members);
+  const std::string board = MemberFileBytes(members);
   WriteMemberFile(folder, members);
-  const AdminRun run = RunAdmin({"check", "--repair"});
+  const ProgramResult run = RunAdmin({"check", "--repair"});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out,
+  EXPECT_EQ(run.Output,
             "Nothing to repair.\n"
             "Not repaired: record 4: name \"Bo Lind\" is also record 2's: record 4 can never log "
             "in (the lookup stops at record 2)\n"
             "1 fault found.\n");
   EXPECT_EQ(folder.Slurp("people.dat"), board);
   EXPECT_TRUE(Backups(folder).empty());
+}
+
+std::vector<std::string> MailboxBackups(const WorkFolder& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("dlog", 0) == 0 && name.find(".bak-") != std::string::npos) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PairadminRepairTest, RemovesMailboxesOfNoMemberAfterTheBackupsSoTheCheckComesClean) {
+  WorkFolder folder;
+  WriteCleanBoard(folder);
+  const std::string board = folder.Slurp("people.dat");
+  const std::string mail = transcript::MailBlock("Bo Lind", {"Anyone there?"});
+  folder.Write("dlog5.dat", mail);
+  folder.Write("dlog0.dat", "");
+  folder.Write("dlog07.dat", "x");
+  ASSERT_EQ(RunAdmin({"check"}).Status, 1);
+
+  const ProgramResult run = RunAdmin({"check", "--repair"});
+  EXPECT_EQ(run.Status, 0) << run.Output << run.Errors;
+  const std::vector<std::string> backups = Backups(folder);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(folder.Slurp(backups[0]), board);
+  const std::vector<std::string> kept = MailboxBackups(folder);
+  ASSERT_EQ(kept.size(), 2u);  // the empty one needs no copy
+  EXPECT_EQ(kept[0].rfind("dlog07.dat.bak-", 0), 0u);
+  EXPECT_EQ(kept[1].rfind("dlog5.dat.bak-", 0), 0u);
+  EXPECT_EQ(folder.Slurp(kept[0]), "x");
+  EXPECT_EQ(folder.Slurp(kept[1]), mail);
+  const std::string no_member = "removed a mailbox of no member (the members are 1 to 4); ";
+  EXPECT_EQ(run.Output, "Backup: " + backups[0] + "\nRepaired dlog0.dat: " + no_member +
+                         "it was empty\nRepaired dlog5.dat: " + no_member + "its " +
+                         std::to_string(mail.size()) + " bytes are kept in " + kept[1] +
+                         "\nRepaired dlog07.dat: " + no_member + "its 1 bytes are kept in " +
+                         kept[0] + "\nNo faults found.\n");
+  for (const char* gone : {"dlog5.dat", "dlog0.dat", "dlog07.dat"}) {
+    EXPECT_FALSE(folder.Exists(gone)) << gone;
+  }
+  EXPECT_EQ(folder.Slurp("people.dat"), board);
+  EXPECT_EQ(folder.Slurp("dlog1.dat"), transcript::MailBlock("Bo Lind", {"Hi Anna"}));
+  const ProgramResult again = RunAdmin({"check"});
+  EXPECT_EQ(again.Status, 0) << again.Output;
+}
+
+TEST(PairadminRepairTest, AMemberFileWithoutItsHeaderTellsNoMailboxToGo) {
+  // An emptied people.dat says nothing of who the members were.
+  WorkFolder folder;
+  WriteCleanBoard(folder);
+  folder.Write("people.dat", "");
+  const ProgramResult run = RunAdmin({"check", "--repair"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Output.find("Not repaired: dlog1.dat: a mailbox of no member (there are no "
+                         "members)\n"),
+            std::string::npos)
+      << run.Output;
+  EXPECT_EQ(folder.Slurp("dlog1.dat"), transcript::MailBlock("Bo Lind", {"Hi Anna"}));
+  EXPECT_TRUE(MailboxBackups(folder).empty());
 }
 
 }  // namespace

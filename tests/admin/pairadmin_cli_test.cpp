@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/admin/admin_tool.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/member_files.h"
 
 namespace {
@@ -42,28 +42,28 @@ TEST(PairadminCliTest, BadArgumentsGiveAUsageLineAndStatusTwo) {
       {"list", "--gender", "X"},
       {"show"},
       {"retire"},
-      {"retire", "two"},
+      {"retire", "1", "2"},  // one member at a time ("retire two" is a name)
       {"seed", "0"},
       {"seed", "5", "--caller", "A name far longer than twenty-five"},
   };
   for (const auto& args : cases) {
-    const AdminRun run = RunAdmin(args);
+    const ProgramResult run = RunAdmin(args);
     std::string joined;
     for (const std::string& a : args) joined += a + " ";
     EXPECT_EQ(run.Status, 2) << joined;
-    EXPECT_EQ(run.Out, "") << joined;
-    EXPECT_EQ(run.Err.rfind("pairadmin: ", 0), 0u) << joined << run.Err;
-    EXPECT_NE(run.Err.find("\nusage: pairadmin [-C DIR] list"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Output, "") << joined;
+    EXPECT_EQ(run.Errors.rfind("pairadmin: ", 0), 0u) << joined << run.Errors;
+    EXPECT_NE(run.Errors.find("\nusage: pairadmin [-C DIR] list"), std::string::npos) << run.Errors;
   }
   const std::string file = folder.Slurp("people.dat");
   EXPECT_EQ(file.size(), 4 * kRecordBytes);  // nothing was seeded
 }
 
 TEST(PairadminCliTest, HelpListsTheCommands) {
-  const AdminRun run = RunAdmin({"--help"});
+  const ProgramResult run = RunAdmin({"--help"});
   EXPECT_EQ(run.Status, 0);
   for (const char* command : {"list", "show", "check", "retire", "seed", "-C"}) {
-    EXPECT_NE(run.Out.find(command), std::string::npos) << command;
+    EXPECT_NE(run.Output.find(command), std::string::npos) << command;
   }
 }
 
@@ -80,10 +80,10 @@ TEST(PairadminCliTest, AMissingFileOrFolderIsNamedOnStandardError) {
       {{"check", "-C", "nowhere"}, "pairadmin: nowhere: cannot change to this folder"},
   };
   for (const auto& c : cases) {
-    const AdminRun run = RunAdmin(c.args);
+    const ProgramResult run = RunAdmin(c.args);
     EXPECT_EQ(run.Status, 3) << c.args[0];
-    EXPECT_EQ(run.Err.rfind(c.error, 0), 0u) << run.Err;
-    EXPECT_EQ(run.Out.find("Runtime error"), std::string::npos);
+    EXPECT_EQ(run.Errors.rfind(c.error, 0), 0u) << run.Errors;
+    EXPECT_EQ(run.Output.find("Runtime error"), std::string::npos);
   }
 }
 
@@ -98,19 +98,52 @@ TEST(PairadminCliTest, ShowOfAMemberThatIsNotThereSaysSo) {
       {"0", "pairadmin: people.dat: no member number 0 (the members are 1 to 3)\n"},
       {"Nobody", "pairadmin: people.dat: no member named \"Nobody\"\n"},
   };
+  // "Not found" has an exit status of its own, apart from a file problem
+  // (3) and bad arguments (2).
   for (const auto& c : cases) {
-    const AdminRun run = RunAdmin({"show", c.which});
-    EXPECT_EQ(run.Status, 3);
-    EXPECT_EQ(run.Err, c.error);
+    const ProgramResult run = RunAdmin({"show", c.which});
+    EXPECT_EQ(run.Status, 4);
+    EXPECT_EQ(run.Errors, c.error);
   }
+}
+
+TEST(PairadminCliTest, AnUnknownCommandIsNamedAsUnknown) {
+  WorkFolder folder;
+  WriteBoard(folder);
+  const std::vector<std::vector<std::string>> cases = {
+      {"frobnicate"}, {"-C", ".", "frobnicate"}, {"frobnicate", "list"}, {"List"}};
+  for (const auto& args : cases) {
+    const ProgramResult run = RunAdmin(args);
+    const std::string& word = args[0] == "-C" ? args[2] : args[0];
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Output, "");
+    EXPECT_EQ(run.Errors.rfind("pairadmin: unknown command \"" + word + "\"\nusage: pairadmin ", 0),
+              0u)
+        << run.Errors;
+  }
+}
+
+TEST(PairadminCliTest, VersionAndHelpNameTheProgramNotItsPath) {
+  const ProgramResult version = RunAdmin({"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Output, "pairadmin 1.50\n");
+  // The tool is started by its full path here, as from a board's scripts.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"retire", "--help"}}) {
+    const ProgramResult help = RunAdmin(args);
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Output.find("Usage: pairadmin "), std::string::npos) << help.Output;
+    EXPECT_EQ(help.Output.find(PAIRADMIN_PATH), std::string::npos) << help.Output;
+  }
+  EXPECT_EQ(std::string(PAIRADMIN_PATH).find('/'), 0u);  // the test would prove nothing
 }
 
 TEST(PairadminListTest, CsvCarriesEveryFieldAndReadsBack) {
   WorkFolder folder;
   WriteBoard(folder);
-  const AdminRun run = RunAdmin({"list", "--format", "csv"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  const auto rows = ParseCsv(run.Out);
+  const ProgramResult run = RunAdmin({"list", "--format", "csv"});
+  ASSERT_EQ(run.Status, 0) << run.Errors;
+  const auto rows = ParseCsv(run.Output);
   ASSERT_EQ(rows.size(), 4u);
   const std::vector<std::string> header = {"number",   "name",        "phone",      "skin_color",
                                            "height",   "weight",      "hair_color", "eye_color",
@@ -143,9 +176,9 @@ TEST(PairadminListTest, CsvCarriesEveryFieldAndReadsBack) {
 TEST(PairadminListTest, JsonCarriesEveryFieldAndReadsBack) {
   WorkFolder folder;
   WriteBoard(folder);
-  const AdminRun run = RunAdmin({"list", "--format", "json"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  const nlohmann::json list = nlohmann::json::parse(run.Out);
+  const ProgramResult run = RunAdmin({"list", "--format", "json"});
+  ASSERT_EQ(run.Status, 0) << run.Errors;
+  const nlohmann::json list = nlohmann::json::parse(run.Output);
   ASSERT_TRUE(list.is_array());
   ASSERT_EQ(list.size(), 3u);
   const nlohmann::json& j = list[0];
@@ -172,14 +205,14 @@ TEST(PairadminListTest, GenderPicksWhatTheMatchListPicks) {
   WorkFolder folder;
   WriteBoard(folder);
   for (const char* letter : {"F", "f"}) {
-    const AdminRun run = RunAdmin({"list", "--gender", letter, "--format", "json"});
-    ASSERT_EQ(run.Status, 0) << run.Err;
-    const nlohmann::json list = nlohmann::json::parse(run.Out);
+    const ProgramResult run = RunAdmin({"list", "--gender", letter, "--format", "json"});
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    const nlohmann::json list = nlohmann::json::parse(run.Output);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["name"], "Anna Berg");
   }
   const nlohmann::json men =
-      nlohmann::json::parse(RunAdmin({"list", "--gender", "M", "--format", "json"}).Out);
+      nlohmann::json::parse(RunAdmin({"list", "--gender", "M", "--format", "json"}).Output);
   ASSERT_EQ(men.size(), 2u);
   EXPECT_EQ(men[1]["number"], 3);
 }
@@ -189,9 +222,9 @@ TEST(PairadminListTest, TableFitsEightyColumns) {
   PersonRecord longest = MakeMember(std::string(40, '\xDB'), 'F');  // a full field of blocks
   WriteMemberFile(folder, {longest, MakeMember("J\x81rgen M\x94ller", 'M')});
   folder.Write("dlog2.dat", transcript::MailBlock("X", {"y"}));
-  const AdminRun run = RunAdmin({"list"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  std::istringstream lines(run.Out);
+  const ProgramResult run = RunAdmin({"list"});
+  ASSERT_EQ(run.Status, 0) << run.Errors;
+  std::istringstream lines(run.Output);
   std::string line;
   std::vector<std::string> all;
   while (std::getline(lines, line)) {
@@ -207,9 +240,9 @@ TEST(PairadminShowTest, ShowsTheWholeRecordAndTheMailbox) {
   WorkFolder folder;
   WriteBoard(folder);
   for (const char* which : {"2", "Anna Berg", "anna berg"}) {
-    const AdminRun run = RunAdmin({"show", which});
-    ASSERT_EQ(run.Status, 0) << run.Err;
-    const std::string& out = run.Out;
+    const ProgramResult run = RunAdmin({"show", which});
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    const std::string& out = run.Output;
     EXPECT_EQ(out.rfind("Member 2 of 3\nName:         Anna Berg\n", 0), 0u) << out;
     EXPECT_NE(out.find("\nHair color:   red\n"), std::string::npos);
     EXPECT_NE(out.find("\nGender:       F\n"), std::string::npos);
@@ -222,10 +255,10 @@ TEST(PairadminShowTest, ShowsTheWholeRecordAndTheMailbox) {
         << out;
   }
   for (const char* which : {"1", "J\u00FCrgen M\u00F6ller", "j\u00FCrgen m\u00F6ller"}) {
-    const AdminRun juergen = RunAdmin({"show", which});
-    EXPECT_EQ(juergen.Status, 0) << which << juergen.Err;
-    EXPECT_NE(juergen.Out.find("Name:         J\u00FCrgen M\u00F6ller\n"), std::string::npos);
-    EXPECT_NE(juergen.Out.find("Mailbox dlog1.dat: 2 messages\n"), std::string::npos);
+    const ProgramResult juergen = RunAdmin({"show", which});
+    EXPECT_EQ(juergen.Status, 0) << which << juergen.Errors;
+    EXPECT_NE(juergen.Output.find("Name:         J\u00FCrgen M\u00F6ller\n"), std::string::npos);
+    EXPECT_NE(juergen.Output.find("Mailbox dlog1.dat: 2 messages\n"), std::string::npos);
   }
 }
 

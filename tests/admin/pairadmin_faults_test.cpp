@@ -12,7 +12,7 @@
 #include "admin/member_listing.h"
 #include "admin/member_retire.h"
 #include "admin/member_seed.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/member_files.h"
 
@@ -51,7 +51,7 @@ TEST(PairadminFaultTest, ALockHeldTooLongChangesNothing) {
       "people.dat: still locked by a door session after 10 s; try again when the node is free";
   FaultyFileSystem fs;
   fs.UnobtainableLocks("people.dat");
-  EXPECT_EQ(ErrorOf([](std::ostream& out) { RetireMember(out, 2); }), locked);
+  EXPECT_EQ(ErrorOf([](std::ostream& out) { RetireMember(out, "2"); }), locked);
   EXPECT_EQ(ErrorOf([](std::ostream& out) { ListMembers(out, 0, ListFormat::kJson); }), locked);
   EXPECT_EQ(ErrorOf([](std::ostream& out) { CheckBoard(out, true); }), locked);
   EXPECT_EQ(ErrorOf([](std::ostream& out) { SeedMembers(out, Seed(5)); }), locked);

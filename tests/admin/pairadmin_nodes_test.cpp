@@ -43,12 +43,12 @@ TEST(PairadminWithCallersOnTest, SeedAndRetireWhileNewCallersRegister) {
                          " ");
     }
     // The tool, while the doors register.
-    const AdminRun seed =
+    const ProgramResult seed =
         RunAdmin({"seed", std::to_string(kSeeded), "--seed", std::to_string(round)});
-    EXPECT_EQ(seed.Status, 0) << seed.Err;
+    EXPECT_EQ(seed.Status, 0) << seed.Errors;
     if (round == 1) {
-      const AdminRun retire = RunAdmin({"retire", "2"});
-      EXPECT_EQ(retire.Status, 0) << retire.Err;
+      const ProgramResult retire = RunAdmin({"retire", "2"});
+      EXPECT_EQ(retire.Status, 0) << retire.Errors;
     }
     for (auto& door : doors) {
       ASSERT_TRUE(door->WaitForOutput(" 7/E> Re-read your E-mail.\r\n\r\n>", kTimeout))
@@ -81,8 +81,8 @@ TEST(PairadminWithCallersOnTest, SeedAndRetireWhileNewCallersRegister) {
       EXPECT_EQ(r.Gender(), i % 2 ? 'M' : 'F') << name;
     }
   }
-  const AdminRun check = RunAdmin({"check"});
-  EXPECT_EQ(check.Status, 0) << check.Out;
+  const ProgramResult check = RunAdmin({"check"});
+  EXPECT_EQ(check.Status, 0) << check.Output;
 }
 
 }  // namespace

@@ -2,17 +2,31 @@
 // list and no name search, and a caller with the old name registers anew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "members/retired_member.h"
 #include "tests/admin/admin_tool.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/member_files.h"
 
 using namespace transcript;
 
 namespace {
+
+// The backup copies in the folder, sorted by name.
+std::vector<std::string> BackupsIn(const WorkFolder& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".bak-") != std::string::npos) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void WriteBoard(const WorkFolder& folder) {
   PersonRecord bo = MakeMember("Bo Lind", 'M');
@@ -29,11 +43,21 @@ TEST(PairadminRetireTest, KeepsTheNumberAndEmptiesTheRecordAndTheMailbox) {
   WorkFolder folder;
   WriteBoard(folder);
   const std::string before = folder.Slurp("people.dat");
-  const AdminRun run = RunAdmin({"retire", "2"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out,
-            "Retired member 2, \"Jane Doe\": the name is now \"(retired member)\", the gender "
-            "blank, the personal info and answers cleared, and the mailbox dlog2.dat emptied.\n");
+  const std::string mail = folder.Slurp("dlog2.dat");
+  const ProgramResult run = RunAdmin({"retire", "2"});
+  ASSERT_EQ(run.Status, 0) << run.Errors;
+  // What the retire changes is kept first: the member file and the mail.
+  const std::vector<std::string> backups = BackupsIn(folder);
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_EQ(backups[0].rfind("dlog2.dat.bak-", 0), 0u);
+  EXPECT_EQ(backups[1].rfind("people.dat.bak-", 0), 0u);
+  EXPECT_EQ(folder.Slurp(backups[0]), mail);
+  EXPECT_EQ(folder.Slurp(backups[1]), before);
+  EXPECT_EQ(run.Output,
+            "Backup: " + backups[1] + "\nBackup: " + backups[0] +
+                "\n"
+                "Retired member 2, \"Jane Doe\": the name is now \"(retired member)\", the gender "
+                "blank, the personal info and answers cleared, and the mailbox dlog2.dat emptied.\n");
 
   const std::string after = folder.Slurp("people.dat");
   ASSERT_EQ(after.size(), before.size());
@@ -45,15 +69,59 @@ TEST(PairadminRetireTest, KeepsTheNumberAndEmptiesTheRecordAndTheMailbox) {
   EXPECT_EQ(RecordAt(after, 2).bytes, retired);
   EXPECT_EQ(folder.Slurp("dlog2.dat"), "");
 
-  const AdminRun again = RunAdmin({"retire", "2"});
+  const ProgramResult again = RunAdmin({"retire", "2"});
   EXPECT_EQ(again.Status, 0);
-  EXPECT_EQ(again.Out, "Member 2 was retired already; its mailbox dlog2.dat is empty.\n");
+  EXPECT_EQ(again.Output, "Member 2 was retired already; its mailbox dlog2.dat is empty.\n");
   EXPECT_EQ(folder.Slurp("people.dat"), after);
+  EXPECT_EQ(BackupsIn(folder), backups);  // nothing changed, nothing kept
   EXPECT_EQ(RunAdmin({"check"}).Status, 0);
 
-  const AdminRun missing = RunAdmin({"retire", "3"});
-  EXPECT_EQ(missing.Status, 3);
-  EXPECT_EQ(missing.Err, "pairadmin: people.dat: no member number 3 (the members are 1 to 2)\n");
+  const ProgramResult missing = RunAdmin({"retire", "3"});
+  EXPECT_EQ(missing.Status, 4);
+  EXPECT_EQ(missing.Errors, "pairadmin: people.dat: no member number 3 (the members are 1 to 2)\n");
+}
+
+TEST(PairadminRetireTest, TakesANameAsShowDoes) {
+  WorkFolder folder;
+  PersonRecord jane = MakeMember("Jane Doe", 'F');
+  PersonRecord juergen = MakeMember("J\x81rgen", 'M');
+  WriteMemberFile(folder, {MakeMember("Bo Lind", 'M'), jane, MakeMember("Al", 'M'),
+                           MakeMember("Cy Ek", 'M'), MakeMember("cy ek", 'M'), juergen});
+  const struct {
+    std::string which;
+    long retired;  // 0: none
+    int status;
+    std::string error;
+  } cases[] = {
+      {"jane doe", 2, 0, ""},                 // the one name but for case
+      {"J\u00FCrgen", 6, 0, ""},               // typed in UTF-8
+      {"3", 3, 0, ""},                        // a number is a number
+      {"Nobody", 0, 4, "pairadmin: people.dat: no member named \"Nobody\"\n"},
+      {"CY EK", 0, 4,
+       "pairadmin: people.dat: several members are named \"CY EK\" but for case: 4 5; give the "
+       "number\n"},
+      {"Cy Ek", 4, 0, ""},  // exactly as stored: the door's lookup finds 4
+      {"0", 0, 4, "pairadmin: people.dat: no member number 0 (the members are 1 to 6)\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string before = folder.Slurp("people.dat");
+    const ProgramResult run = RunAdmin({"retire", c.which});
+    EXPECT_EQ(run.Status, c.status) << c.which << run.Errors;
+    EXPECT_EQ(run.Errors, c.error);
+    const std::string after = folder.Slurp("people.dat");
+    if (c.retired == 0) {
+      EXPECT_EQ(after, before) << c.which;
+      continue;
+    }
+    EXPECT_NE(run.Output.find("Retired member " + std::to_string(c.retired) + ", "),
+              std::string::npos)
+        << run.Output;
+    for (long n = 1; n <= 6; ++n) {
+      const bool retired_now = RecordAt(after, n).Name() == std::string(kRetiredName);
+      const bool retired_before = RecordAt(before, n).Name() == std::string(kRetiredName);
+      EXPECT_EQ(retired_now, retired_before || n == c.retired) << c.which << " " << n;
+    }
+  }
 }
 
 TEST(PairadminRetireTest, NoListOrSearchOffersTheMemberAndTheOldNameRegistersAnew) {

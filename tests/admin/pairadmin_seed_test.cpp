@@ -13,7 +13,7 @@
 
 #include "members/compatibility.h"
 #include "tests/admin/admin_tool.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/member_files.h"
 
 using namespace transcript;
@@ -59,8 +59,8 @@ TEST(PairadminSeedTest, MembersHaveNamesOfBothGendersFilledFieldsAndAFewMessages
   WorkFolder folder;
   WriteMemberFile(folder, {MakeMember("Old Member", 'F')});
   const std::string old = folder.Slurp("people.dat");
-  const AdminRun run = RunAdmin({"seed", "100", "--seed", "3"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  const ProgramResult run = RunAdmin({"seed", "100", "--seed", "3"});
+  ASSERT_EQ(run.Status, 0) << run.Errors;
   const std::string file = folder.Slurp("people.dat");
   ASSERT_EQ(file.size(), 102 * kRecordBytes);
   EXPECT_EQ(file.substr(0, old.size()), old);
@@ -94,12 +94,12 @@ TEST(PairadminSeedTest, MembersHaveNamesOfBothGendersFilledFieldsAndAFewMessages
   EXPECT_GE(men, 35);
   EXPECT_GE(messages, 3);
   EXPECT_LE(messages, 20);
-  EXPECT_NE(run.Out.find("Added members 2 to 101 (seed 3); " + std::to_string(messages) +
+  EXPECT_NE(run.Output.find("Added members 2 to 101 (seed 3); " + std::to_string(messages) +
                          " messages left."),
             std::string::npos)
-      << run.Out;
-  const AdminRun check = RunAdmin({"check"});
-  EXPECT_EQ(check.Status, 0) << check.Out;
+      << run.Output;
+  const ProgramResult check = RunAdmin({"check"});
+  EXPECT_EQ(check.Status, 0) << check.Output;
 }
 
 TEST(PairadminSeedTest, AnswersSpreadTheScoresFromLowToHigh) {

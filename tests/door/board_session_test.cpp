@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "members/member_file.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/member_files.h"
 
@@ -208,6 +208,10 @@ TEST(NamelessCallerTest, EndsAtOnceTouchingNoFile) {
        "2\r\n5\r\n38400\r\nBoard\r\n7\r\n\r\n\r\n30\r\n546\r\n1\r\n1\r\n"},
       {"a DORINFO1.DEF with no first and no last name", "DORINFO1.DEF",
        "Board\r\nSys\r\nOp\r\nCOM1\r\n38400\r\n0\r\n\r\n\r\nTown\r\n1\r\n30\r\n45\r\n-1\r\n"},
+      {"a CHAIN.TXT whose name holds colour codes", "door.sys",
+       ParameterFileText(ParameterFields{.UserName = "\x1b[1mJane\x1b[0m"})},
+      {"a DOOR32.SYS whose handle holds control bytes", "DOOR32.SYS",
+       "2\r\n5\r\n38400\r\nBoard\r\n7\r\nReal Name\r\nNi\x01\x02ght\r\n30\r\n546\r\n1\r\n1\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -220,6 +224,81 @@ TEST(NamelessCallerTest, EndsAtOnceTouchingNoFile) {
     EXPECT_EQ(FilesHere(), (std::set<std::string>{c.name, "people.dat"}));
     EXPECT_EQ(folder.Slurp("people.dat"), HeaderBytes());
   }
+}
+
+// Through the real door: binary data under a drop file's name is refused
+// with a failing exit status, and nothing is written.
+TEST(NotTextDropFileTest, IsRefusedTouchingNoFile) {
+  std::string garbage;
+  for (int i = 0; i < 1500; ++i) garbage += static_cast<char>((i * 151 + 7) % 256);
+  for (const char* name : {"DOOR32.SYS", "door.sys", "DOOR.SYS", "DORINFO1.DEF"}) {
+    SCOPED_TRACE(name);
+    WorkFolder folder;
+    folder.Write(name, garbage);
+    folder.Write("people.dat", HeaderBytes());
+    const ProgramResult result = RunProgram(PAIRLOOM_PATH, {name});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Output, "The parameter file is not a text file.\r\n");
+    EXPECT_EQ(FilesHere(), (std::set<std::string>{name, "people.dat"}));
+    EXPECT_EQ(folder.Slurp("people.dat"), HeaderBytes());
+  }
+}
+
+// What WWIV writes, with its gfiles folder moved into the test's folder
+// (line 17 stays without its trailing slash).
+std::string WwivChain(const std::string& fixture) {
+  std::string bytes = FixtureBytes("dropfiles/wwiv/" + fixture);
+  const std::string folder = "/bbs/wwiv/gfiles\n";
+  const std::size_t at = bytes.find(folder);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) bytes.replace(at, folder.size(), "gfiles\n");
+  return bytes;
+}
+
+TEST(WwivSessionTest, ChainTxtLogGoesIntoTheFolderAndGenderNIsAsked) {
+  WorkFolder folder;
+  CreateMemberFile();
+  std::filesystem::create_directory("gfiles");
+  folder.Write("chain.txt", WwivChain("chain-sysop.txt"));
+  ChildProcess door(PAIRLOOM_PATH, {"chain.txt"});
+  door.Send("m" + std::string(8, '\r') + "\r q");
+  ASSERT_TRUE(door.Wait());
+  EXPECT_EQ(door.ExitStatus(), 0);
+  EXPECT_EQ(door.Output(), Banner() + RegistrationWithGender("M", std::vector<std::string>(8, "")) +
+                               MailScreen() + Menu('Q') + Saving());
+  EXPECT_TRUE(folder.Exists("gfiles/inst-002.log"));
+  EXPECT_FALSE(folder.Exists("gfilesinst-002.log"));
+  const StoredRecord r = RecordAt(folder.Slurp("people.dat"), 1);
+  EXPECT_EQ(r.Name(), "SYSOP SAM");
+  EXPECT_EQ(r.Gender(), 'M');
+}
+
+TEST(WwivSessionTest, ChainTxtWithGenderFAsksNothing) {
+  WorkFolder folder;
+  CreateMemberFile();
+  std::filesystem::create_directory("gfiles");
+  folder.Write("chain.txt", WwivChain("chain.txt"));
+  ChildProcess door(PAIRLOOM_PATH, {"chain.txt"});
+  door.Send(std::string(8, '\r') + "\r q");
+  ASSERT_TRUE(door.Wait());
+  EXPECT_EQ(door.ExitStatus(), 0);
+  EXPECT_EQ(door.Output(), Banner() + Registration(std::vector<std::string>(8, "")) +
+                               MailScreen() + Menu('Q') + Saving());
+  EXPECT_TRUE(folder.Exists("gfiles/inst-001.log"));
+  EXPECT_EQ(RecordAt(folder.Slurp("people.dat"), 1).Gender(), 'F');
+}
+
+TEST(WwivSessionTest, DoorSysWithoutColonIsADoorSys) {
+  WorkFolder folder;
+  CreateMemberFile();
+  folder.Write("door.sys", FixtureBytes("dropfiles/wwiv/door.sys"));
+  ChildProcess door(PAIRLOOM_PATH, {"door.sys"});
+  door.Send("f" + std::string(8, '\r') + "\r q");
+  ASSERT_TRUE(door.Wait());
+  EXPECT_EQ(door.ExitStatus(), 0) << door.Output();
+  EXPECT_EQ(door.Output(), Banner() + RegistrationWithGender("F", std::vector<std::string>(8, "")) +
+                               MailScreen() + Menu('Q') + Saving());
+  EXPECT_EQ(RecordAt(folder.Slurp("people.dat"), 1).Name(), "SYSOP SAM");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 #include "door/door_run.h"
 #include "doorkit/posix_file_system.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forked_session.h"
 #include "tests/support/member_files.h"
@@ -122,9 +122,10 @@ TEST_F(FileFaultTest, EveryRunTimeErrorAtThePlaceACallerMeetsIt) {
 TEST_F(FileFaultTest, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
   const std::string note_to_self = MailBlock("Jane Doe", {"later"});
   const std::string hyphens(79, '-');
-  const std::string to_self = Banner() + Found() + MailScreen({"note"}) + Menu('5') +
-                              ProfileScreen(1, jane_, 100, true) + Line("Yes") +
-                              Composer({"later", ""});
+  const std::string to_self_typed = Banner() + Found() + MailScreen({"note"}) + Menu('5') +
+                                    ProfileScreen(1, jane_, 100, true) + Line("Yes") +
+                                    Composer({"later", ""}, false);
+  const std::string to_self = to_self_typed + kCrLf + Line("Message sent...");
   const struct {
     const char* what;
     std::function<void(FaultyFileSystem&)> fault;
@@ -141,7 +142,7 @@ TEST_F(FileFaultTest, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
       {"new record, file-size limit", [](auto& fs) { fs.ShortWrites("people.dat", 0, EFBIG); },
        "New Caller", std::string(9, '\r') + " q", Banner(), "note\r\n"},
       {"mailbox append of a message, disk full", [](auto& fs) { fs.ShortWrites("dlog1.dat", 40); },
-       "Jane Doe", " 5ylater\r\rq", to_self, "note\r\n"},
+       "Jane Doe", " 5ylater\r\rq", to_self_typed + kCrLf, "note\r\n"},  // not "Message sent..."
       {"mailbox emptying, what came after the display stops part-way",
        [&](auto& fs) { fs.StopShort("dlog1.dat", note_to_self.size() + 30); }, "Jane Doe",
        " 5ylater\r\rq", to_self + Menu('Q') + Saving(), "note\r\n" + note_to_self},

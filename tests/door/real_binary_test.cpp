@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/member_files.h"
 
@@ -105,6 +105,32 @@ TEST(OnPipesTest, WithoutAParameterFileTheDoorEndsAtOnce) {
     EXPECT_EQ(door.Output(), "Parameter file not found.\r\n");
     EXPECT_EQ(folder.Slurp("people.dat"), HeaderBytes());
   }
+}
+
+TEST(OnPipesTest, HelpAndVersionAnswerTheSysopAndTouchNothing) {
+  WorkFolder folder;
+  WriteParameterFile();
+  const struct {
+    std::vector<std::string> args;
+    std::string starts;
+  } cases[] = {
+      {{"--help"}, "usage: pairloom DROPFILE\n"},
+      {{"--version"}, "pairloom 1.50\n"},
+  };
+  for (const auto& c : cases) {
+    ChildProcess door(PAIRLOOM_PATH, c.args);
+    door.CloseInput();
+    EXPECT_EQ(Finish(door), 0);
+    EXPECT_EQ(door.Output().rfind(c.starts, 0), 0u) << door.Output();
+    EXPECT_EQ(door.Output().find("Welcome"), std::string::npos);
+  }
+  EXPECT_FALSE(folder.Exists("people.dat"));
+  // Only alone do they mean that: beside another argument the door
+  // ends as for any wrong command line.
+  ChildProcess door(PAIRLOOM_PATH, {"--help", "door.sys"});
+  door.CloseInput();
+  EXPECT_EQ(Finish(door), 0);
+  EXPECT_EQ(door.Output(), "Parameter file not found.\r\n");
 }
 
 TEST(OnTerminalTest, NewCallerRegistersAndQuits) {

@@ -13,7 +13,7 @@
 #include "doorkit/door_session.h"
 #include "doorkit/platform.h"
 #include "members/member_file.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/member_files.h"
 
 using namespace transcript;
@@ -326,8 +326,9 @@ TEST(MailTest, NoteToSelfAfterTheLastDisplayWaitsForTheNextVisit) {
 }
 
 // The session time limit is tested at the top of each menu pass: that pass
-// shows "Time expired.", clears the screen, waits for one key and ends the
-// menu. The record is still written and the mailbox emptied, silently.
+// shows "Time expired.", clears the screen and ends the menu without
+// waiting for a key. The record is still written and the mailbox emptied,
+// silently.
 TEST(TimeLimitTest, EndsTheSessionAtTheNextMenuPassAndStillSaves) {
   WorkFolder folder;
   PersonRecord jane = JaneWithDetails();
@@ -339,8 +340,8 @@ TEST(TimeLimitTest, EndsTheSessionAtTheNextMenuPassAndStillSaves) {
   Type(caller, " 7");
   caller.At(43200 + 600.01);
   Type(caller, " ");  // the pause of the mail screen
-  Type(caller, "4");  // the one key of the expired pass, taken as quit
-  Type(caller, "5");  // never read
+  Type(caller, "4");  // never read: the expired pass needs no key
+  Type(caller, "5");
   ParameterFields fields;
   fields.TimeLimit = "600";
   const std::string out = RunSession(caller, fields);
@@ -353,6 +354,54 @@ TEST(TimeLimitTest, EndsTheSessionAtTheNextMenuPassAndStillSaves) {
   EXPECT_EQ(folder.Slurp("dlog1.dat"), "");
 }
 
+// The session's limit passes while the door waits at a prompt and the
+// caller types nothing: the wait ends at the limit with "Time expired.",
+// and the door winds down and saves without needing another key (a menu
+// pass that begins after it clears the screen, as in every expired
+// session).
+TEST(TimeLimitTest, ActsWhileTheDoorWaitsWithoutAKey) {
+  const PersonRecord jane = JaneWithDetails();
+  const std::string menu_prompt = Menu('5').substr(0, Menu('5').size() - 3);
+  const std::string pause = MailScreen().substr(0, MailScreen().find("[PAUSE]") + 7);
+  const std::string expired = "\r\nTime expired.\r\n";
+  const struct {
+    const char* what;
+    std::string keys;   // typed at once
+    std::string later;  // typed 400 s in (a line begun then has its own limit at 700 s)
+    std::string shown;
+    std::string phone;
+  } cases[] = {
+      {"the main menu", " ", "", Banner() + Found() + MailScreen() + menu_prompt + expired,
+       "555-0101"},
+      {"the mail pause", "", "", Banner() + Found() + pause + expired + "\f", "555-0101"},
+      {"a line of the form", " ", "4555",
+       Banner() + Found() + MailScreen() + Menu('4') + "\r\n" + Line("Time for some info...") +
+           "\r\n\r\n" + Line(kFormPrompts[0]) + ">555" + expired,
+       "555"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkFolder folder;
+    PersonRecord stored = jane;
+    stored.Answer(12) = 7;  // cleaned at start-up: shows whether the record was written
+    WriteMemberFile(folder, {stored});
+    ScriptedPlatform caller;  // the session opens at 12:00:00
+    Type(caller, c.keys);
+    caller.At(43200 + 400);
+    Type(caller, c.later);
+    caller.At(43200 + 3600).Keys("5");  // long after the limit
+    ParameterFields fields;
+    fields.TimeLimit = "600";
+    EXPECT_EQ(RunSession(caller, fields), c.shown);
+    EXPECT_EQ(caller.KeysLeft(), 1u);
+    EXPECT_EQ(caller.Deadlines(), 1u) << "one wait, ended by the limit";
+    EXPECT_NEAR(caller.Clock(), 43200 + 600.01, 1e-6) << "at the limit";
+    const StoredRecord r = RecordAt(folder.Slurp("people.dat"), 1);
+    EXPECT_EQ(r.Answer(12), 0);
+    EXPECT_EQ(r.Phone(), c.phone);
+  }
+}
+
 // The line limit runs out while the third answer (height) is typed: the
 // text typed so far is stored there, the later fields stay empty, and the
 // new member is written at the number taken at registration.
@@ -363,10 +412,9 @@ TEST(LineLimitTest, RunningOutInsideTheFormStillSavesTheNewMember) {
   WriteMemberFile(folder, {first, second});
   folder.Write("dlog3.dat", "left from an old member\r\n");
   ScriptedPlatform caller;  // 12:00:00
-  Type(caller, "555-0100\r150\r18");
-  caller.At(43200 + 301);
-  Type(caller, "0");
-  Type(caller, "xy");  // the pause of the mail screen and the menu's one key
+  Type(caller, "555-0100\r150\r180");
+  caller.At(43200 + 301);  // the limit passes before the next key
+  Type(caller, "xy");      // typed too late: the door winds down without them
   const std::string out = RunSession(caller);
 
   const std::string expected = Banner() + kCrLf + kCrLf + Line("Welcome, new client!!!") + kCrLf +
@@ -375,7 +423,7 @@ TEST(LineLimitTest, RunningOutInsideTheFormStillSavesTheNewMember) {
                                Line(kFormPrompts[1]) + ">150" + kCrLf + kCrLf +
                                Line(kFormPrompts[2]) + ">180" + "\f";
   EXPECT_EQ(out, expected);
-  EXPECT_TRUE(caller.ScriptUsedUp());
+  EXPECT_EQ(caller.KeysLeft(), 2u) << "no key needed after the limit";
   EXPECT_EQ(caller.ReadsAfterGone(), 0u);
 
   const std::string file = folder.Slurp("people.dat");
@@ -433,6 +481,72 @@ TEST(HangupTest, InTheMiddleOfTheFormStillSaves) {
     EXPECT_EQ(r.Weight(), weight);
     EXPECT_EQ(r.Description(), "");
     EXPECT_EQ(folder.Slurp("dlog2.dat"), "");
+  }
+}
+
+// The line goes at the moment the door echoes the "yes" (or the M) that
+// opens the composer: the composer gets no line, and no message is stored.
+// Nothing that the shared input line held from an earlier prompt (here the
+// description typed into the form) may become one.
+TEST(HangupTest, AtTheComposersDoorStoresNoLineThatWasNeverTyped) {
+  const std::string kDescription = "MY-DESCRIPTION-NOT-A-MESSAGE";
+  const std::string kForm = " 4" + std::string(7, '\r') + kDescription + "\r";
+  const struct {
+    const char* what;
+    std::string keys;  // after the form
+    std::string echo;  // the echo whose write fails
+    const char* mailbox;
+  } cases[] = {
+      {"menu 5, the caller's own profile", "5y", "Yes\r\n", "dlog1.dat"},
+      {"a profile from the match list", "31\ry", "Yes\r\n", "dlog2.dat"},
+      {"M in the Client-Viewer", "6.m", "M\r\n", "dlog2.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t fail_at = 0;
+    for (const bool failing : {false, true}) {
+      WorkFolder folder;
+      PersonRecord bob = MakeMember("Bob Smith", 'M');
+      SetAllAnswers(bob, 2);
+      WriteMemberFile(folder, {JaneWithDetails(), bob});
+      ScriptedPlatform caller;
+      if (failing) caller.FailWritesAfter(fail_at);
+      Type(caller, kForm + c.keys);
+      const std::string out = RunSession(caller);
+      if (!failing) {
+        // The same session on a line that stays: the composer opens.
+        ASSERT_NE(out.find("Begin message here:"), std::string::npos) << out;
+        fail_at = out.rfind(c.echo, out.find("Begin message here:"));
+        ASSERT_NE(fail_at, std::string::npos);
+        continue;
+      }
+      EXPECT_EQ(out.size(), fail_at);
+      EXPECT_EQ(folder.Slurp(c.mailbox).find(kDescription), std::string::npos)
+          << folder.Slurp(c.mailbox);
+      EXPECT_EQ(RecordAt(folder.Slurp("people.dat"), 1).Description(), kDescription);
+    }
+  }
+}
+
+// A hangup at a form question before anything is typed keeps that field's
+// earlier value; something typed is stored. Through a failed write and
+// through the end of input.
+TEST(HangupTest, AtAFormQuestionWithNothingTypedKeepsTheField) {
+  const PersonRecord jane = JaneWithDetails();
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "6 typed" : "nothing typed");
+    WorkFolder folder;
+    WriteMemberFile(folder, {jane});
+    ScriptedPlatform caller;
+    Type(caller, " 4555-0199\r140\r");  // phone and weight, then the height question
+    if (typed) Type(caller, "6");
+    RunSession(caller);
+    const StoredRecord r = RecordAt(folder.Slurp("people.dat"), 1);
+    EXPECT_EQ(r.Phone(), "555-0199");
+    EXPECT_EQ(r.Weight(), "140");
+    EXPECT_EQ(r.Height(), typed ? "6" : "5'6\"");
+    EXPECT_EQ(r.HairColor(), "red");
+    EXPECT_EQ(r.Description(), "Reads a lot.");
   }
 }
 

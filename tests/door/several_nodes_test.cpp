@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/member_files.h"
 
@@ -207,6 +207,8 @@ void ExpectBlocks(const std::string& file, std::vector<std::string> expected) {
 // Keys of a member who sends a five-line message to "Mail Target" through
 // the Client-Viewer's search, all but the Enter that ends the fifth line
 // (and with it the message).
+constexpr const char* kSent = "Message sent...";
+
 std::string SenderKeys(const std::vector<std::string>& body) {
   std::string keys = " 6gmail target\rym";
   for (std::size_t i = 0; i < body.size(); ++i) keys += body[i] + (i + 1 < body.size() ? "\r" : "");
@@ -252,7 +254,11 @@ TEST(SeveralNodesTest, ConcurrentSendersToOneMailboxEachLandWhole) {
       blocks.push_back(MailBlock(senders[i].name, body));
     }
     ASSERT_NO_FATAL_FAILURE(WaitForAll(doors, markers));
-    SendToAll(doors, "\rqq");  // the messages end together; viewer and menu quit
+    // The messages end together; then viewer and menu quit (keys typed on
+    // after a fifth line are dropped, so these follow "Message sent...").
+    SendToAll(doors, "\r");
+    ASSERT_NO_FATAL_FAILURE(WaitForAll(doors, std::vector<std::string>(doors.size(), kSent)));
+    SendToAll(doors, "qq");
     ASSERT_NO_FATAL_FAILURE(ExpectAllSaved(doors));
     ASSERT_NO_FATAL_FAILURE(ExpectBlocks(folder.Slurp(mailbox), blocks));
 
@@ -264,7 +270,9 @@ TEST(SeveralNodesTest, ConcurrentSendersToOneMailboxEachLandWhole) {
     ASSERT_TRUE(target_door[0]->WaitForOutput(shown + "\r\n[PAUSE]", kTimeout));
     const Caller& late = members.back();
     Doors late_door = StartDoors(folder, {late});
-    late_door[0]->Send(SenderKeys(Body(late)) + "\rqq");
+    late_door[0]->Send(SenderKeys(Body(late)) + "\r");
+    ASSERT_TRUE(late_door[0]->WaitForOutput(kSent, kTimeout));
+    late_door[0]->Send("qq");
     ASSERT_NO_FATAL_FAILURE(ExpectAllSaved(late_door));
     target_door[0]->Send(" q");
     ASSERT_NO_FATAL_FAILURE(ExpectAllSaved(target_door));

@@ -1,6 +1,8 @@
 // The door session: reading the parameter file, the log file, the clock,
 // and the console output rules.
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
+#include "tests/support/door_test_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/door_test_support.h"
 
 namespace {
 
@@ -168,11 +169,13 @@ TEST_F(DoorSessionTest, MissingLogFileIsCreatedEmptyInItsFolder) {
   EXPECT_EQ(folder_.Slurp("logs/door.log"), "");
 }
 
-TEST_F(DoorSessionTest, LogPathPartsWithoutSeparatorRunTogether) {
+// Boards on Linux write the folder without its trailing '/'.
+TEST_F(DoorSessionTest, LogFolderWithoutSeparatorIsJoinedWithASlash) {
   std::filesystem::create_directory("logs");
   Open(Join(With(With(GoodLines(), 17, "logs"), 19, "door.log")));
-  EXPECT_TRUE(folder_.Exists("logsdoor.log"));
-  EXPECT_FALSE(folder_.Exists("logs/door.log"));
+  EXPECT_EQ(DoorSession.LogPath.Text(), "logs/door.log");
+  EXPECT_TRUE(folder_.Exists("logs/door.log"));
+  EXPECT_FALSE(folder_.Exists("logsdoor.log"));
 }
 
 TEST_F(DoorSessionTest, ExistingLogIsCutAtTheFirstCtrlZOfItsLast128Bytes) {

@@ -6,17 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/support/door_test_support.h"
 
 namespace {
 
-std::string Fixture(const std::string& name) {
-  const std::string bytes = FixtureBytes("dropfiles/enigma/" + name);
+std::string Fixture(const std::string& name, const std::string& board = "enigma") {
+  const std::string bytes = FixtureBytes("dropfiles/" + board + "/" + name);
   EXPECT_FALSE(bytes.empty()) << "missing fixture " << name;
   return bytes;
 }
+
+std::string Wwiv(const std::string& name) { return Fixture(name, "wwiv"); }
 
 std::string Join(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
   std::string text;
@@ -202,8 +206,10 @@ TEST(DropFileTest, OnlyCHAINTXTNumberLinesMustHoldNumbers) {
   } cases[] = {
       {"CHAIN.TXT line 5", "CHAIN.TXT", Join(With(ChainTxt(), 5, "ten")), 106},
       {"CHAIN.TXT line 16", "door.sys", Join(With(ChainTxt(), 16, "1h")), 106},
-      {"a DOOR.SYS whose port line lacks the colon is a CHAIN.TXT", "DOOR.SYS",
-       Join(With(DoorSys(), 1, "COM1")), 106},
+      {"a DOOR.SYS whose port line lacks the colon is still a DOOR.SYS", "DOOR.SYS",
+       Join(With(DoorSys(), 1, "COM1")), 0},
+      {"a DOOR.SYS whose port line is no port is a CHAIN.TXT", "DOOR.SYS",
+       Join(With(DoorSys(), 1, "COMX")), 106},
       {"a line after 19 is not read", "door.sys", Join(ChainTxt()) + "x\r\n", 0},
       {"DOOR32.SYS line 1", "DOOR32.SYS", Join(With(Door32(), 1, "telnet")), 0},
       {"DOOR.SYS line 2", "DOOR.SYS", Join(With(DoorSys(), 2, "fast")), 0},
@@ -212,6 +218,149 @@ TEST(DropFileTest, OnlyCHAINTXTNumberLinesMustHoldNumbers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ParseDropFile(c.base_name, c.bytes).ErrorCode, c.error);
+  }
+}
+
+// What WWIV writes: CHAIN.TXT with LF line ends (one CR LF), the gfiles
+// folder without its slash, the sysop's gender N; DOOR.SYS with "COM1".
+TEST(DropFileTest, ReadsWhatWwivWrites) {
+  const DropFile chain = ParseDropFile("chain.txt", Wwiv("chain.txt"));
+  EXPECT_EQ(chain.Format, kChain);
+  EXPECT_EQ(chain.ErrorCode, 0);
+  EXPECT_EQ(chain.DoorInfo.UserName.Text(), "NIGHT OWL");
+  EXPECT_EQ(chain.DoorInfo.UserGender, 'F');
+  EXPECT_FALSE(chain.DoorInfo.GenderUnknown);
+  EXPECT_EQ(chain.DoorInfo.ScreenWidth, 80);
+  EXPECT_DOUBLE_EQ(chain.DoorInfo.TimeLimit, 592);
+  EXPECT_TRUE(chain.AnsiTerminal);
+  EXPECT_EQ(chain.LogPath, "/bbs/wwiv/gfiles/inst-001.log");
+
+  const DropFile sysop = ParseDropFile("chain.txt", Wwiv("chain-sysop.txt"));
+  EXPECT_EQ(sysop.ErrorCode, 0);
+  EXPECT_EQ(sysop.DoorInfo.UserName.Text(), "SYSOP SAM");
+  EXPECT_EQ(sysop.DoorInfo.UserGender, 'N');
+  EXPECT_TRUE(sysop.DoorInfo.GenderUnknown);
+  EXPECT_DOUBLE_EQ(sysop.DoorInfo.TimeLimit, 14506);
+  EXPECT_EQ(sysop.LogPath, "/bbs/wwiv/gfiles/inst-002.log");
+
+  const DropFile door = ParseDropFile("door.sys", Wwiv("door.sys"));
+  EXPECT_EQ(door.Format, kDoor);
+  EXPECT_EQ(door.ErrorCode, 0);
+  EXPECT_EQ(door.DoorInfo.UserName.Text(), "SYSOP SAM");
+  EXPECT_TRUE(door.DoorInfo.GenderUnknown);
+  EXPECT_DOUBLE_EQ(door.DoorInfo.TimeLimit, 14400);
+  EXPECT_TRUE(door.AnsiTerminal);
+}
+
+TEST(DropFileTest, PortLineWithOrWithoutColon) {
+  const std::vector<std::pair<std::string, DropFileFormat>> cases = {
+      {"COM1:", kDoor}, {"COM1", kDoor},    {"com2", kDoor},  {"COM0:  ", kDoor},
+      {"COM12\t", kDoor}, {"COM", kChain}, {"COM:", kChain}, {"COM1::", kChain},
+      {"COM1 x", kChain}, {"COMX", kChain}, {"1", kChain},
+  };
+  for (const auto& [port, format] : cases) {
+    SCOPED_TRACE(port);
+    EXPECT_EQ(DropFileFormatOf("DOOR.SYS", Join(With(DoorSys(), 1, port))), format);
+  }
+}
+
+TEST(DropFileTest, LogFolderAndFileAreJoined) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"/bbs/gfiles", "inst-001.log", "/bbs/gfiles/inst-001.log"},
+      {"/bbs/gfiles/", "inst-001.log", "/bbs/gfiles/inst-001.log"},
+      {"C:\\BBS\\LOGS\\", "DOOR.LOG", "C:\\BBS\\LOGS\\DOOR.LOG"},
+      {"", "door.log", "door.log"},
+      {"logs", "", "logs"},
+      {"", "", ""},
+      {std::string(75, 'd'), "door.log", std::string(75, 'd') + "/door"},
+  };
+  for (const auto& [folder, name, path] : cases) {
+    SCOPED_TRACE(folder + " + " + name);
+    EXPECT_EQ(ParseDropFile("CHAIN.TXT", Join(With(With(ChainTxt(), 17, folder), 19, name))).LogPath,
+              path);
+  }
+}
+
+TEST(DropFileTest, GenderOtherThanMOrFIsAsked) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"F", false}, {"M", false}, {"f", false}, {"male", false}, {"N", true},
+      {"X", true},  {"", true},   {" ", true},  {"1", true},
+  };
+  for (const auto& [gender, unknown] : cases) {
+    SCOPED_TRACE(gender);
+    const DropFile file = ParseDropFile("CHAIN.TXT", Join(With(ChainTxt(), 6, gender)));
+    EXPECT_EQ(file.DoorInfo.GenderUnknown, unknown);
+    // (An empty line gives its line end, as every one-character line does.)
+    EXPECT_EQ(file.DoorInfo.UserGender, gender.empty() ? '\r' : gender[0]);
+  }
+}
+
+TEST(DropFileTest, TheCallersTerminalKnowsAnsi) {
+  const std::vector<std::tuple<const char*, std::string, std::string, bool>> cases = {
+      {"CHAIN.TXT line 14 is 1", "CHAIN.TXT", Join(ChainTxt()), true},
+      {"CHAIN.TXT line 14 is 0", "CHAIN.TXT", Join(With(ChainTxt(), 14, "0")), false},
+      {"DOOR32.SYS emulation 1 (ANSI)", "door32.sys", Join(Door32()), true},
+      {"DOOR32.SYS emulation 0 (ASCII)", "door32.sys", Join(With(Door32(), 10, "0")), false},
+      {"DOOR32.SYS emulation 2 (AVATAR)", "door32.sys", Join(With(Door32(), 10, "2")), true},
+      {"DOOR32.SYS without line 10", "door32.sys", Join(First(Door32(), 9)), false},
+      {"DOOR.SYS GR", "DOOR.SYS", Join(With(DoorSys(), 20, "GR")), true},
+      {"DOOR.SYS gr, blanks", "DOOR.SYS", Join(With(DoorSys(), 20, " gr ")), true},
+      {"DOOR.SYS RIP", "DOOR.SYS", Join(With(DoorSys(), 20, "RIP")), true},
+      {"DOOR.SYS NG", "DOOR.SYS", Join(With(DoorSys(), 20, "NG")), false},
+      {"DOOR.SYS 7E", "DOOR.SYS", Join(With(DoorSys(), 20, "7E")), false},
+      {"DOOR.SYS GRX", "DOOR.SYS", Join(With(DoorSys(), 20, "GRX")), false},
+      {"DORINFO graphics 1", "DORINFO1.DEF", Join(DorInfo()), true},
+      {"DORINFO graphics 0", "DORINFO1.DEF", Join(With(DorInfo(), 10, "0")), false},
+      {"DORINFO graphics -1", "DORINFO1.DEF", Join(With(DorInfo(), 10, "-1")), true},
+      {"ENiGMA door32.sys", "door32.sys", Fixture("male/door32.sys"), true},
+      {"ENiGMA DOOR.SYS", "DOOR.SYS", Fixture("male/DOOR.SYS"), true},
+      {"ENiGMA DORINFO1.DEF", "DORINFO1.DEF", Fixture("male/DORINFO1.DEF"), true},
+  };
+  for (const auto& [what, base_name, bytes, ansi] : cases) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(ParseDropFile(base_name, bytes).AnsiTerminal, ansi);
+  }
+}
+
+TEST(DropFileTest, NameWithControlCharactersIsNoName) {
+  const std::vector<std::tuple<const char*, std::string, std::string>> cases = {
+      {"CHAIN.TXT, a tab", "CHAIN.TXT", Join(With(ChainTxt(), 2, "Jane\tDoe"))},
+      {"CHAIN.TXT, an escape past the 25 kept", "CHAIN.TXT",
+       Join(With(ChainTxt(), 2, std::string(30, 'J') + "\x1b[0m"))},
+      {"CHAIN.TXT, DEL", "CHAIN.TXT", Join(With(ChainTxt(), 2, "Jane\x7f"))},
+      {"DOOR32.SYS handle", "door32.sys", Join(With(Door32(), 7, "\x01\x02Bobby"))},
+      {"DOOR32.SYS real name, empty handle", "door32.sys",
+       Join(With(With(Door32(), 7, ""), 6, "Rob\x1b"))},
+      {"DOOR.SYS alias", "DOOR.SYS", Join(With(DoorSys(), 36, "Bob\x08" "by"))},
+      {"DORINFO last name", "DORINFO1.DEF", Join(With(DorInfo(), 8, "RE\x03" "AL"))},
+  };
+  for (const auto& [what, base_name, bytes] : cases) {
+    SCOPED_TRACE(what);
+    const DropFile file = ParseDropFile(base_name, bytes);
+    EXPECT_FALSE(file.NotText);
+    EXPECT_EQ(file.DoorInfo.UserName.Text(), "");
+  }
+}
+
+TEST(DropFileTest, BinaryDataIsNotText) {
+  std::string garbage;
+  for (int i = 0; i < 2048; ++i) garbage += static_cast<char>((i * 73 + 41) % 256);
+  const std::vector<std::tuple<const char*, std::string, std::string, bool>> cases = {
+      {"binary garbage as DOOR32.SYS", "DOOR32.SYS", garbage, true},
+      {"binary garbage as CHAIN.TXT", "CHAIN.TXT", garbage, true},
+      {"a NUL byte", "door32.sys", Join(With(Door32(), 4, std::string("Test\0Board", 10))), true},
+      {"control characters in two lines", "door32.sys",
+       Join(With(With(Door32(), 4, "Test\x01"), 7, "Bob\x02")), true},
+      {"a NUL after the Ctrl-Z is not read", "door32.sys",
+       Join(Door32()) + "\x1a" + std::string(8, '\0'), false},
+      {"tabs in every line are text", "door32.sys",
+       Join(std::vector<std::string>(11, "\t1\t")), false},
+      {"code page 437 is text", "door32.sys", Join(With(Door32(), 4, "\xb0\xb1\xb2\xdb")), false},
+      {"WWIV chain.txt", "chain.txt", Wwiv("chain.txt"), false},
+  };
+  for (const auto& [what, base_name, bytes, not_text] : cases) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(ParseDropFile(base_name, bytes).NotText, not_text);
   }
 }
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "doorkit/checked_file.h"
 #include "doorkit/file_lock.h"
 #include "doorkit/posix_file_system.h"
-#include "doorkit/runtime_error.h"
 #include "doorkit/whole_write.h"
 #include "tests/support/door_test_support.h"
 #include "tests/support/faulty_file_system.h"

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "door/main_menu.h"
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
 #include "doorkit/text_file_display.h"
 #include "doorkit/time_limits.h"
 #include "members/door_state.h"
 #include "members/person_record.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/door_test_support.h"
 
@@ -30,6 +31,7 @@ class HangupTest : public ::testing::Test {
     DoorSession.DoorInfo.ScreenWidth = 80;
     DoorSession.DoorInfo.TimeLimit = 3600;
     DoorSession.StartTime = platform_.Clock();
+    DoorSession.StartElapsed = platform_.ElapsedSeconds();
   }
 
   // Every prompt of the kit, as a door winding down calls them; each must

@@ -1,5 +1,8 @@
 // Keyboard input: the prompts, the line editor and its line time limit.
+#include "doorkit/console_output.h"
+#include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
+#include "tests/support/door_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "doorkit/door_session.h"
-#include "tests/support/door_test_support.h"
 
 namespace {
 
@@ -150,11 +151,16 @@ TEST_F(KeyboardTest, ReadLineEditsTheLine) {
        "cd", "ab" + Repeat(kErase, 2) + "cd"},
       {"upper-casing changes a to z only", 10, true, "m1,z{\xe9\r", "M1,Z{", "M1,Z{"},
       {"no upper-casing", 10, false, "mZ\r", "mZ", "mZ"},
-      {"DEL, Tab, Escape, zero and high bytes are ignored", 10, false,
-       std::string("a\x7f\t\x1b\0\xe9\xff"
+      {"Tab, Escape, zero and high bytes are ignored", 10, false,
+       std::string("a\t\x1b\0\xe9\xff"
                    "b\r",
-                   9),
+                   8),
        "ab", "ab"},
+      {"DEL erases one, as backspace does", 10, false, "ab\x7f" "c\r", "ac", "ab" + kErase + "c"},
+      {"DEL on an empty line sends nothing", 10, false, "\x7f\x7f" "a\r", "a", "a"},
+      {"DEL and backspace mixed", 10, false, "abc\x7f\b\x7f" "d\r", "d",
+       "abc" + Repeat(kErase, 3) + "d"},
+      {"DEL after a dropped character", 2, false, "abc\x7f\r", "a", "ab" + kErase},
       {"space and tilde are accepted", 10, false, " ~\r", " ~", " ~"},
       {"Ctrl-N ends the line like Enter", 10, false, "ab\x0e", "ab", "ab"},
       {"Ctrl-A is not stored", 10, false,
@@ -196,6 +202,9 @@ TEST_F(KeyboardTest, ReadLineTakesAll255Characters) {
   EXPECT_EQ(line.Text(), std::string(255, 'q'));
 }
 
+// The line limit acts while the editor waits: when 300 seconds pass with
+// no key, the line ends there with what was typed, and the keys the caller
+// types later are never read (every later wait ends at once).
 TEST_F(KeyboardTest, ReadLineTimesOutAfter300SecondsUnlessCtrlARestartsTheClock) {
   constexpr double kStart = 1000;
   const struct {
@@ -206,31 +215,37 @@ TEST_F(KeyboardTest, ReadLineTimesOutAfter300SecondsUnlessCtrlARestartsTheClock)
     std::string text;
   } cases[] = {
       {"finished at 300 seconds", kStart, {{kStart, "ab"}, {kStart + 300, "\r"}}, false, "ab"},
-      {"finished at 301 seconds", kStart, {{kStart, "ab"}, {kStart + 301, "\r"}}, true, "ab"},
+      {"Enter at 301 seconds comes too late", kStart, {{kStart, "ab"}, {kStart + 301, "\r"}}, true,
+       "ab"},
       {"Ctrl-A at 200 seconds",
        kStart,
        {{kStart, "a"}, {kStart + 200, "\x01"}, {kStart + 301, "b\r"}},
        false,
        "ab"},
-      {"Ctrl-A at 200 seconds, finished at 501",
+      {"Ctrl-A at 200 seconds, Enter at 501",
        kStart,
        {{kStart, "a"}, {kStart + 200, "\x01"}, {kStart + 501, "\r"}},
        true,
        "a"},
-      {"an ignored key at 301 seconds also ends it",
+      {"an ignored key at 301 seconds is not waited for",
        kStart,
        {{kStart, "a"}, {kStart + 301, "\x1b"}},
        true,
        "a"},
-      {"the key that passes the limit is still taken",
+      {"a character at 400 seconds is not waited for",
        kStart,
        {{kStart, "a"}, {kStart + 400, "b"}},
        true,
-       "ab"},
-      {"begun 23:58:00, finished 00:04:00",
+       "a"},
+      {"begun 23:58:00, Enter at 00:02:00",
+       23 * 3600 + 58 * 60,
+       {{23 * 3600 + 58 * 60, "a"}, {2 * 60, "\r"}},
+       false,
+       "a"},
+      {"begun 23:58:00, Enter at 00:04:00: the limit holds across midnight",
        23 * 3600 + 58 * 60,
        {{23 * 3600 + 58 * 60, "a"}, {4 * 60, "\r"}},
-       false,
+       true,
        "a"},
   };
   for (const auto& c : cases) {
@@ -244,7 +259,12 @@ TEST_F(KeyboardTest, ReadLineTimesOutAfter300SecondsUnlessCtrlARestartsTheClock)
     EXPECT_EQ(DoorSession.Aborted, c.aborted);
     EXPECT_EQ(line.Text(), c.text);
     if (c.aborted) {
-      EXPECT_EQ(NextKey(), 'z') << "the line ends at the key that timed it out";
+      EXPECT_EQ(platform_->Deadlines(), 1u) << "the line ended at its limit";
+      EXPECT_EQ(platform_->KeysLeft(), c.keys.back().second.size() + 1) << "the late key unread";
+      EXPECT_EQ(NextKey(), '\r') << "later waits end at once";
+      EXPECT_EQ(platform_->KeysLeft(), c.keys.back().second.size() + 1);
+    } else {
+      EXPECT_EQ(NextKey(), 'z') << "the end key ends the line";
     }
   }
 }

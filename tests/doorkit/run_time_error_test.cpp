@@ -98,11 +98,6 @@ TEST_F(RunTimeErrorTest, FailedFileOperationsGiveTheirErrorNumbers) {
        "Runtime error 3: path not found\r\n"},
       {"a log path naming a folder", LogAt("", "logs"), false,
        "Runtime error 5: access denied\r\n"},
-      // Never the shorter path before the NUL byte ("logs/door", "lo").
-      {"a NUL byte in the log name", LogAt("logs/", std::string("door\0.log", 9)), false,
-       "Runtime error 3: path not found\r\n"},
-      {"a NUL byte in the log folder", LogAt(std::string("lo\0gs/", 6), "door.log"), false,
-       "Runtime error 3: path not found\r\n"},
       {"a member file that is a folder", ParameterFileText(ParameterFields{}), true,
        "Runtime error 5: access denied\r\n"},
   };
@@ -121,7 +116,23 @@ TEST_F(RunTimeErrorTest, FailedFileOperationsGiveTheirErrorNumbers) {
     EXPECT_EQ(r.Status, std::stoi(c.report.substr(14)));
   }
   EXPECT_FALSE(folder_.Exists("nowhere")) << "no folder is made for the log";
+}
+
+// A NUL byte makes the parameter file binary data: it is refused before
+// any file is touched, never opened as the shorter path before the NUL
+// ("logs/door", "lo").
+TEST_F(RunTimeErrorTest, NulByteInTheLogPathRefusesTheParameterFile) {
+  std::filesystem::create_directory("logs");
+  const std::string cases[] = {LogAt("logs/", std::string("door\0.log", 9)),
+                               LogAt(std::string("lo\0gs/", 6), "door.log")};
+  for (const std::string& parameter_file : cases) {
+    folder_.Write("door.sys", parameter_file);
+    const ProgramResult r = RunProgram(PAIRLOOM_PATH, {"door.sys"});
+    EXPECT_EQ(r.Output, "The parameter file is not a text file.\r\n");
+    EXPECT_EQ(r.Status, 1);
+  }
   EXPECT_FALSE(folder_.Exists("logs/door"));
+  EXPECT_FALSE(folder_.Exists("logs/door.log"));
   EXPECT_FALSE(folder_.Exists("lo"));
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "doorkit/text_file_reader.h"
+#include "doorkit/text_file_open.h"
 #include "tests/support/door_test_support.h"
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "doorkit/door_session.h"
 #include "tests/support/door_test_support.h"
 
@@ -15,8 +17,11 @@ class TimeLimitTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetDoorKit(platform_); }
 
+  // The session opens at the time of day `start`.
   void Start(double start, double limit) {
+    platform_.SetClock(start);
     DoorSession.StartTime = start;
+    DoorSession.StartElapsed = platform_.ElapsedSeconds();
     DoorSession.DoorInfo.TimeLimit = limit;
   }
 
@@ -77,6 +82,36 @@ TEST_F(TimeLimitTest, TimeLeftAloneAppliesTheMidnightCorrection) {
   platform_.SetClock(100);  // 500 seconds used
   EXPECT_NEAR(TimeLeft(), 500, 1e-6);
   EXPECT_DOUBLE_EQ(DoorSession.StartTime, 86000 - 86400);
+}
+
+// The time used comes from the elapsed-time clock: a session never loses a
+// day, however often the time of day passes midnight or comes back to the
+// time of the start.
+TEST_F(TimeLimitTest, NoDayIsLostWhenTheClockComesRound) {
+  const struct {
+    const char* what;
+    double start;
+    double limit;
+    int hours;  // one-hour steps of the clock
+    bool expires;
+  } cases[] = {
+      {"noon, a whole day", kNoon, 3600, 24, true},
+      {"noon, two whole days, an eight-day limit", kNoon, 8 * 86400.0, 48, false},
+      {"23:30, a whole day and an hour", 23 * 3600 + 1800, 86400, 25, true},
+      {"23:30, 23 hours of a day's limit", 23 * 3600 + 1800, 86400, 23, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorSession.Aborted = false;
+    platform_.ClearOutput();
+    Start(c.start, c.limit);
+    for (int h = 1; h <= c.hours; ++h) {
+      platform_.SetClock(std::fmod(c.start + h * 3600.0, 86400.0));
+      CheckTimeLimit();
+    }
+    EXPECT_EQ(DoorSession.Aborted, c.expires);
+    EXPECT_NEAR(TimeLeft(), c.limit - c.hours * 3600.0, 1e-6);
+  }
 }
 
 TEST_F(TimeLimitTest, CheckInAnAbortedSessionSendsNothing) {

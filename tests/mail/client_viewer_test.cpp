@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "doorkit/door_session.h"
+#include "mail/name_search.h"
 #include "members/door_state.h"
 #include "members/person_record.h"
 #include "tests/support/door_test_support.h"
@@ -207,7 +208,7 @@ TEST_F(ClientViewerTest, MailGoesToTheMemberOnTheScreen) {
 TEST_F(ClientViewerTest, PatternPastTheLineLimitEndsTheViewer) {
   platform = ScriptedPlatform();
   ResetDoorKit(platform);
-  platform.Keys("gan").At(kNoon + 301).Keys("n\ry.Q");
+  platform.Keys("gann").At(kNoon + 301).Keys("\ry.Q");
   ClientViewer();
   EXPECT_TRUE(DoorSession.Aborted);
   EXPECT_TRUE(platform.Output().ends_with(kHelp + "G\r\n\r\nWhich person? >ANN\f"));

@@ -14,10 +14,9 @@
 
 #include "doorkit/door_session.h"
 #include "doorkit/posix_file_system.h"
-#include "mail/file_exists.h"
 #include "mail/message_composer.h"
 #include "members/door_state.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forked_session.h"
 #include "tests/support/member_files.h"
@@ -245,20 +244,30 @@ TEST_F(MailboxTest, AFailedCutAfterTheWritePutsTheMailboxBack) {
   }
 }
 
-TEST_F(MailboxTest, FileExistsWantsAFileOpenForReadingAndWriting) {
-  CountedString<79> name;
-  name.Assign("dlog1.dat");
-  EXPECT_FALSE(FileExists(name));
-  folder_.Write("dlog1.dat", "");
-  EXPECT_TRUE(FileExists(name));
+// A mailbox the door cannot open for reading and writing (a folder, a
+// read-only file) ends the door with "access denied" and stays as it was;
+// a missing one is created.
+TEST_F(MailboxTest, AppendWantsAMailboxOpenForReadingAndWriting) {
+  const auto append = [] { AppendToMailbox(1, {"hello"}); };
+  {
+    ScriptedPlatform caller;
+    Begin(caller);
+    EXPECT_EQ(RunForked(caller, append).Status, 0);
+    EXPECT_EQ(folder_.Slurp("dlog1.dat"), "hello\r\n");
+  }
   ASSERT_EQ(::mkdir("dlog2.dat", 0755), 0);
-  name.Assign("dlog2.dat");
-  EXPECT_FALSE(FileExists(name));
+  {
+    ScriptedPlatform caller;
+    Begin(caller);
+    EXPECT_EQ(RunForked(caller, [] { AppendToMailbox(2, {"hello"}); }).Status, 5);
+  }
   if (::geteuid() != 0) {  // the superuser may write any file
-    folder_.Write("dlog3.dat", "");
+    folder_.Write("dlog3.dat", "old\r\n");
     ASSERT_EQ(::chmod("dlog3.dat", 0444), 0);
-    name.Assign("dlog3.dat");
-    EXPECT_FALSE(FileExists(name));
+    ScriptedPlatform caller;
+    Begin(caller);
+    EXPECT_EQ(RunForked(caller, [] { AppendToMailbox(3, {"hello"}); }).Status, 5);
+    EXPECT_EQ(folder_.Slurp("dlog3.dat"), "old\r\n");
   }
 }
 
@@ -325,10 +334,9 @@ TEST_F(MailboxTest, TwoMessagesFollowEachOtherInSendingOrder) {
 // The line limit runs out while a message is typed: the text typed so far
 // is stored, the closing line follows, and the caller sees nothing more.
 TEST_F(MailboxTest, LineLimitInTheMiddleOfAMessage) {
-  Type(caller_, "ab\rcd");
-  caller_.At(caller_.Clock() + 301);
-  Type(caller_, "e");
-  Type(caller_, "more\r");  // never read
+  Type(caller_, "ab\rcde");
+  caller_.At(caller_.Clock() + 301);  // the limit passes before the next key
+  Type(caller_, "more\r");           // never read
   ComposeMessage(7);
   EXPECT_TRUE(DoorSession.Aborted);
   EXPECT_EQ(caller_.Output(), Composer({"ab"}, false) + "cde");

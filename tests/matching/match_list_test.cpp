@@ -1,4 +1,9 @@
 #include "matching/match_list.h"
+#include "members/door_state.h"
+#include "members/person_record.h"
+#include "tests/support/door_test_support.h"
+#include "tests/support/forwarding_file_system.h"
+#include "tests/support/member_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "doorkit/door_session.h"
-#include "doorkit/file_system.h"
-#include "doorkit/posix_file_system.h"
-#include "members/door_state.h"
-#include "members/person_record.h"
-#include "tests/support/door_test_support.h"
-#include "tests/support/member_files.h"
 
 namespace {
 
@@ -226,61 +224,57 @@ TEST_F(MatchListTest, ScratchRecordEndsHoldingTheLastRecordRead) {
 }
 
 // The POSIX files, noting how much output the caller had received when
-// each lock on the member file was asked for: a lock may be waited for.
-class LockWatcher final : public FileSystem {
+// each lock on the member file was asked for (a lock may be waited for)
+// and when each was let go, and what was locked.
+class LockWatcher final : public ForwardingFileSystem {
  public:
-  explicit LockWatcher(const ScriptedPlatform& line) : line_(line) { InstallFileSystem(this); }
-  ~LockWatcher() override { InstallFileSystem(nullptr); }
+  explicit LockWatcher(const ScriptedPlatform& line) : line_(line) {}
   std::vector<std::size_t> output_at_lock;
+  std::vector<std::size_t> output_at_unlock;
+  struct Range {
+    LockKind kind;
+    off_t start, length;
+    bool operator==(const Range&) const = default;
+  };
+  std::vector<Range> locked;
 
-  int Open(const std::string& path, int flags, mode_t mode) override {
-    return fs_.Open(path, flags, mode);
-  }
-  ssize_t Read(int fd, void* b, std::size_t n) override { return fs_.Read(fd, b, n); }
-  ssize_t ReadAt(int fd, void* b, std::size_t n, off_t at) override {
-    return fs_.ReadAt(fd, b, n, at);
-  }
-  ssize_t Write(int fd, const void* b, std::size_t n) override { return fs_.Write(fd, b, n); }
-  ssize_t WriteAt(int fd, const void* b, std::size_t n, off_t at) override {
-    return fs_.WriteAt(fd, b, n, at);
-  }
-  off_t Seek(int fd, off_t offset, int whence) override { return fs_.Seek(fd, offset, whence); }
-  int Truncate(int fd, off_t length) override { return fs_.Truncate(fd, length); }
-  int Stat(int fd, struct stat& st) override { return fs_.Stat(fd, st); }
-  int StatPath(const std::string& path, struct stat& st) override { return fs_.StatPath(path, st); }
-  int Sync(int fd) override { return fs_.Sync(fd); }
-  int Close(int fd) override { return fs_.Close(fd); }
-  int Rename(const std::string& from, const std::string& to) override {
-    return fs_.Rename(from, to);
-  }
-  int Unlink(const std::string& path) override { return fs_.Unlink(path); }
   int Lock(int fd, LockKind kind, off_t start, off_t length, double timeout) override {
     output_at_lock.push_back(line_.Output().size());
-    return fs_.Lock(fd, kind, start, length, timeout);
+    locked.push_back({kind, start, length});
+    return ForwardingFileSystem::Lock(fd, kind, start, length, timeout);
   }
-  int Unlock(int fd, off_t start, off_t length) override { return fs_.Unlock(fd, start, length); }
+  int Unlock(int fd, off_t start, off_t length) override {
+    output_at_unlock.push_back(line_.Output().size());
+    return ForwardingFileSystem::Unlock(fd, start, length);
+  }
 
  private:
   const ScriptedPlatform& line_;
-  FileSystem& fs_ = PosixFileSystem::Instance();
 };
 
-TEST_F(MatchListTest, DotsSoFarAreSentBeforeEachReadOfTheFile) {
+// The scoring pass reads the whole file under one shared lock, asked for
+// once "Scoring, please wait..." has gone out; no dot reaches the line
+// until the lock is let go, and then every record has its dot.
+TEST_F(MatchListTest, OneSharedLockForThePassAndNoDotWhileItIsHeld) {
   std::vector<Member> all = {{"Jane Doe", 'F', 0}};
   for (int r = 2; r <= 700; ++r) all.push_back({"R" + std::to_string(r), r % 3 ? 'F' : 'M', 9});
   folder.Write("people.dat", MemberFileOf(all));
   platform.Keys("0\r");
-  std::vector<std::size_t> locks;
+  std::vector<std::size_t> locks, unlocks;
+  std::vector<LockWatcher::Range> ranges;
   {
     LockWatcher watcher(platform);
     ShowMatches('F');
     locks = watcher.output_at_lock;
+    unlocks = watcher.output_at_unlock;
+    ranges = watcher.locked;
   }
   EXPECT_TRUE(platform.Output().starts_with(Scoring(700) + kListHead));
-  // Record 1 alone, then one read per block of 204 records, each after the
-  // dots of every record before it.
   const std::size_t head = Scoring(0).size();
-  EXPECT_EQ(locks, (std::vector<std::size_t>{head, head + 1, head + 205, head + 409, head + 613}));
+  EXPECT_EQ(locks, (std::vector<std::size_t>{head}));
+  EXPECT_EQ(ranges, (std::vector<LockWatcher::Range>{{LockKind::kShared, 0, 0}}));
+  // The writers' gate at once, the rest at the end of the pass.
+  EXPECT_EQ(unlocks, (std::vector<std::size_t>{head, head}));
 }
 
 TEST_F(MatchListTest, OnlyTheExactChoiceZeroLeaves) {

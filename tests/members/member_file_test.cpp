@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <latch>
 #include <set>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "doorkit/posix_file_system.h"
+#include "members/retired_member.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forked_session.h"
 #include "tests/support/member_files.h"
@@ -486,6 +488,162 @@ TEST(MemberFileTest, FailedWritesLeaveTheFileAsItWas) {
     EXPECT_EQ(r.Status, 101);
     EXPECT_EQ(r.Output, "Runtime error 101: disk write error\r\n");
     EXPECT_EQ(folder.Slurp("people.dat"), before);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Passes that follow one another without a break, on six opens at once,
+// while two writers save records: every save gets its turn within a pass
+// or so (the writers' gate), however long the passes go on; no pass sees
+// half a save. Run in a child, where a writer starved past its 10 s wait
+// would end the program with error 5.
+TEST(MemberFileTest, PassesOneAfterAnotherNeverStarveAWriter) {
+  WorkFolder folder;
+  constexpr int kMembers = 3000;
+  std::vector<PersonRecord> members;
+  for (int i = 1; i <= kMembers; ++i) members.push_back(MakeMember("M", 'F'));
+  WriteMemberFile(folder, members);
+  ScriptedPlatform platform;
+  const ProgramResult r = RunForked(
+      platform,
+      [] {
+        std::atomic<int> writers_left = 2;
+        std::atomic<long> passes = 0, torn = 0;
+        std::atomic<double> longest_save = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t) {
+          threads.emplace_back([&] {
+            while (writers_left > 0) {
+              MemberFile file;
+              file.Seek(1);
+              file.BeginPass();
+              for (int i = 1; i <= kMembers; ++i) {
+                const PersonRecord& record = file.Next();
+                for (int q = 2; q <= 47; ++q) {
+                  if (record.Answer(q) != record.Answer(1)) {
+                    ++torn;
+                    break;
+                  }
+                }
+              }
+              file.EndPass();
+              file.Close();
+              ++passes;
+            }
+          });
+        }
+        for (int w = 0; w < 2; ++w) {
+          threads.emplace_back([&, w] {
+            MemberFile file;
+            for (int round = 0; round < 25; ++round) {
+              PersonRecord record = MakeMember("M", 'F');
+              SetAllAnswers(record, static_cast<std::uint8_t>(1 + (round + w) % 4));
+              file.Seek(1 + (round * 97 + w * 13) % kMembers);
+              const auto start = std::chrono::steady_clock::now();
+              file.Write(record);
+              const double took =
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+              double seen = longest_save;
+              while (took > seen && !longest_save.compare_exchange_weak(seen, took)) {
+              }
+            }
+            file.Close();
+            --writers_left;
+          });
+        }
+        for (std::thread& t : threads) t.join();
+        if (torn != 0) std::_Exit(3);
+        if (passes < 6) std::_Exit(4);
+        if (longest_save > 1.0) std::_Exit(6);  // far from the 10 s bound
+      },
+      60);
+  EXPECT_EQ(r.Status, 0) << "3: a torn record, 4: no passes, 6: a save waited over 1 s";
+}
+
+PersonRecord Stored(const WorkFolder& folder, std::size_t n) {
+  PersonRecord record;
+  const std::string bytes = RecordAt(folder.Slurp("people.dat"), n).bytes;
+  std::memcpy(&record, bytes.data(), kRecordBytes);
+  return record;
+}
+
+// The save at the end of a session, when another session of the same
+// member saved it meanwhile: what this session changed (field by field,
+// each answer on its own) goes over the newer stored record, the rest of
+// that record stays; for a field both changed, this session's value wins.
+// Nobody else saved: the session's copy is written byte for byte. A
+// retired member stays retired.
+TEST(MemberFileTest, AStaleSessionWritesOnlyWhatItChanged) {
+  PersonRecord as_read = MakeMember("Ann", 'F');
+  as_read.Phone.Assign("555");
+  as_read.Description.Assign("Old words.");
+  SetAllAnswers(as_read, 2, 1, 10);
+  as_read.Answer(12) = 9;  // out of range: every session reads it as 0
+
+  PersonRecord newer = as_read;  // another node's save meanwhile
+  newer.Phone.Assign("555-0142");
+  SetAllAnswers(newer, 3, 1, 13);
+  newer.Height.Assign("5'6");
+
+  PersonRecord mine = as_read;  // this (stale) session's copy
+  mine.Answer(12) = 0;
+  mine.Description.Assign("New words.");
+  mine.Answer(5) = 4;
+  mine.Height.Assign("170cm");
+
+  WorkFolder folder;
+  {
+    SCOPED_TRACE("another session saved meanwhile");
+    WriteMemberFile(folder, {MakeMember("Other"), newer});
+    MemberFile file;
+    file.Seek(2);
+    EXPECT_TRUE(file.SaveSession(mine, as_read));
+    file.Close();
+    const StoredRecord got = RecordAt(folder.Slurp("people.dat"), 2);
+    EXPECT_EQ(got.Name(), "Ann");
+    EXPECT_EQ(got.Phone(), "555-0142");           // theirs: this session left it
+    EXPECT_EQ(got.Description(), "New words.");  // mine
+    EXPECT_EQ(got.Height(), "170cm");            // both changed it: mine
+    for (int q = 1; q <= 13; ++q) EXPECT_EQ(got.Answer(q), q == 5 ? 4 : 3) << "answer " << q;
+    EXPECT_EQ(got.Answer(14), 0);
+    EXPECT_EQ(RecordAt(folder.Slurp("people.dat"), 1).Name(), "Other");
+  }
+  {
+    SCOPED_TRACE("nobody else saved");
+    PersonRecord slack = mine;
+    slack.Phone.Chars[30] = 'Q';  // bytes after a text go in unchanged too
+    WriteMemberFile(folder, {as_read});
+    MemberFile file;
+    file.Seek(1);
+    EXPECT_TRUE(file.SaveSession(slack, as_read));
+    file.Close();
+    EXPECT_EQ(RecordAt(folder.Slurp("people.dat"), 1).bytes, RecordBytes(slack));
+  }
+  {
+    SCOPED_TRACE("retired meanwhile");
+    PersonRecord retired;
+    RetireRecord(retired);
+    WriteMemberFile(folder, {retired});
+    MemberFile file;
+    file.Seek(1);
+    EXPECT_FALSE(file.SaveSession(mine, as_read));
+    file.Close();
+    EXPECT_EQ(RecordAt(folder.Slurp("people.dat"), 1).bytes, RecordBytes(retired));
+  }
+  {
+    SCOPED_TRACE("a stored answer this session did not touch");
+    PersonRecord other = as_read;
+    other.Answer(12) = 3;
+    WriteMemberFile(folder, {other});
+    MemberFile file;
+    file.Seek(1);
+    EXPECT_TRUE(file.SaveSession(mine, as_read));
+    file.Close();
+    EXPECT_EQ(Stored(folder, 1).Answer(12), 3) << "clearing 9 to 0 is no change of this session";
+    EXPECT_EQ(Stored(folder, 1).Answer(5), 4);
   }
 }
 

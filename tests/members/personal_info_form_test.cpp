@@ -10,7 +10,7 @@
 #include "doorkit/door_session.h"
 #include "members/door_state.h"
 #include "members/profile_display.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/member_files.h"
 
 namespace {
@@ -122,9 +122,8 @@ TEST_F(PersonalInfoFormTest, LineLimitKeepsTheFieldsAfterTheInterruptedQuestion)
     r.Age.Assign(before[6]);
     r.Description.Assign(before[7]);
     for (std::size_t i = 0; i < k; ++i) Type(caller, "n" + std::to_string(i) + "\r");
-    Type(caller, "ab");
-    caller.At(caller.Clock() + 301);
-    Type(caller, "c");
+    Type(caller, "abc");
+    caller.At(caller.Clock() + 301);  // the limit passes before the next key
     Type(caller, "never\r");
     PersonalInfoForm();
     EXPECT_TRUE(DoorSession.Aborted);

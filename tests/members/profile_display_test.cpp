@@ -12,7 +12,7 @@
 #include "doorkit/door_session.h"
 #include "members/compatibility.h"
 #include "members/door_state.h"
-#include "tests/door/transcript.h"
+#include "tests/support/transcript.h"
 #include "tests/support/member_files.h"
 
 namespace {

@@ -2,11 +2,9 @@
 // rejected inputs, the file layout, and the pairquery program itself.
 #include "query/question_text.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -384,66 +384,45 @@ TEST_F(QueryTextTest, DumpWarnsAboutLinesThatWouldNotCompileBack) {
   EXPECT_EQ(run.err.find("question 1"), std::string::npos) << run.err;
 }
 
-// Runs the pairquery program in `dir` with stdin from /dev/null.
-Outcome RunProgram(const fs::path& dir, const std::vector<std::string>& args,
-                   const fs::path& scratch) {
-  const fs::path out_path = scratch / "stdout";
-  const fs::path err_path = scratch / "stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    std::string program = PAIRQUERY_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+// Runs the pairquery program in `dir`, standard input at its end.
+Outcome RunPairquery(const fs::path& dir, const std::vector<std::string>& args) {
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  const ProgramResult result = RunProgram(PAIRQUERY_PATH, args);
+  fs::current_path(back);
   Outcome run;
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadFile(out_path);
-  run.err = ReadFile(err_path);
+  run.status = result.Status;
+  run.out = result.Output;
+  run.err = result.Errors;
   return run;
 }
 
 TEST_F(QueryTextTest, ProgramExitStatuses) {
   const fs::path work = NewDir("work");
-  const fs::path scratch = NewDir("scratch");
   WriteFile(work / "questions.txt", "# two\n" + Questions(2));
   WriteFile(work / "bad.txt", "Q1\na\nb\nc\n");
 
-  Outcome run = RunProgram(work, {}, scratch);
+  Outcome run = RunPairquery(work, {});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("usage: pairquery compile"), std::string::npos);
-  EXPECT_EQ(RunProgram(work, {"frobnicate"}, scratch).status, 2);
-  EXPECT_EQ(RunProgram(work, {"compile"}, scratch).status, 2);
-  EXPECT_EQ(RunProgram(work, {"dump", "a", "b"}, scratch).status, 2);
+  EXPECT_EQ(RunPairquery(work, {"frobnicate"}).status, 2);
+  EXPECT_EQ(RunPairquery(work, {"compile"}).status, 2);
+  EXPECT_EQ(RunPairquery(work, {"dump", "a", "b"}).status, 2);
 
   // With no OUTPUT / INPUT both commands use query.dat in the current folder.
-  run = RunProgram(work, {"compile", "questions.txt"}, scratch);
+  run = RunPairquery(work, {"compile", "questions.txt"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(work / "query.dat").size(), 3 * kRecordSize);
-  run = RunProgram(work, {"dump"}, scratch);
+  run = RunPairquery(work, {"dump"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, Questions(2));
 
-  run = RunProgram(work, {"compile", "bad.txt", "other.dat"}, scratch);
+  run = RunPairquery(work, {"compile", "bad.txt", "other.dat"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("bad.txt:1: question block has 3 choices, needs 4"), std::string::npos)
       << run.err;
   EXPECT_FALSE(fs::exists(work / "other.dat"));
-  EXPECT_EQ(RunProgram(work, {"dump", "missing.dat"}, scratch).status, 1);
+  EXPECT_EQ(RunPairquery(work, {"dump", "missing.dat"}).status, 1);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -65,7 +67,8 @@ void ChildProcess::OpenTerminal() {
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           InputFrom input, OutputTo output, const std::string& output_file) {
+                           InputFrom input, OutputTo output, const std::string& output_file,
+                           const std::string& errors_file) {
   // The test itself must survive writing to a child that has gone.
   ::signal(SIGPIPE, SIG_IGN);
   const bool on_terminal =
@@ -123,6 +126,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
       } else {
         ::close(STDOUT_FILENO);
       }
+    }
+    if (!errors_file.empty()) {
+      MoveTo(::open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
     }
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
@@ -268,13 +274,25 @@ int ChildProcess::EndSignal() const {
 }
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         std::string_view input) {
-  ChildProcess child(program, args);
-  child.Send(input);
-  child.CloseInput();
+                         std::string_view input, double timeout_seconds) {
+  char errors_file[] = "/tmp/pairloom-stderr-XXXXXX";
+  const int errors = ::mkstemp(errors_file);
+  if (errors < 0) throw std::runtime_error("mkstemp");
+  ::close(errors);
   ProgramResult result;
-  child.Wait(5);
-  result.Status = child.ExitStatus();
-  result.Output = child.Output();
+  {
+    ChildProcess child(program, args, ChildProcess::InputFrom::kPipe,
+                       ChildProcess::OutputTo::kPipe, "", errors_file);
+    child.Send(input);
+    child.CloseInput();
+    child.Wait(timeout_seconds);
+    result.Status = child.ExitStatus();
+    result.Output = child.Output();
+  }
+  std::ifstream in(errors_file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  result.Errors = bytes.str();
+  ::unlink(errors_file);
   return result;
 }

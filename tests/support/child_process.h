@@ -24,9 +24,11 @@ class ChildProcess {
   // Standard output: a pipe the test reads, a plain file, or closed.
   enum class OutputTo { kPipe, kFile, kClosed };
 
+  // Standard error goes to `errors_file` when one is named (created or
+  // emptied), else it is the test's.
   ChildProcess(const std::string& program, const std::vector<std::string>& args,
                InputFrom input = InputFrom::kPipe, OutputTo output = OutputTo::kPipe,
-               const std::string& output_file = "");
+               const std::string& output_file = "", const std::string& errors_file = "");
   ~ChildProcess();  // kills the child if it still runs
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -94,10 +96,12 @@ class ChildProcess {
 
 // Runs a program to its end with `input` on standard input (then end of
 // input) and gives its exit status (-1 when it did not exit normally
-// within five seconds) and everything it wrote.
+// within `timeout_seconds`), everything it wrote on standard output and,
+// apart, on standard error.
 struct ProgramResult {
   int Status = -1;
   std::string Output;
+  std::string Errors;
 };
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         std::string_view input = {});
+                         std::string_view input = {}, double timeout_seconds = 5);

@@ -4,13 +4,6 @@
 
 #include <algorithm>
 
-#include "doorkit/posix_file_system.h"
-
-FaultyFileSystem::FaultyFileSystem() : real_(PosixFileSystem::Instance()) {
-  InstallFileSystem(this);
-}
-
-FaultyFileSystem::~FaultyFileSystem() { InstallFileSystem(nullptr); }
 
 void FaultyFileSystem::FailCall(FileCall kind, int nth, int err, const std::string& path) {
   faults_.push_back({kind, path, nth, 0, err});
@@ -71,7 +64,7 @@ ssize_t FaultyFileSystem::WriteRoom(int fd, std::size_t count, off_t offset) {
   const auto it = write_limits_.find(PathOf(fd));
   if (it == write_limits_.end() || count == 0) return static_cast<ssize_t>(count);
   off_t size = 0;
-  if (real_.Size(fd, size) != 0) return -1;
+  if (Real().Size(fd, size) != 0) return -1;
   WriteLimit& limit = it->second;
   if (limit.limit < 0) limit.limit = size + static_cast<off_t>(limit.growth);
   const off_t end = std::max(size, limit.limit);
@@ -84,59 +77,59 @@ ssize_t FaultyFileSystem::WriteRoom(int fd, std::size_t count, off_t offset) {
 
 int FaultyFileSystem::Open(const std::string& path, int flags, mode_t mode) {
   if (Fails(FileCall::kOpen, path)) return -1;
-  const int fd = real_.Open(path, flags, mode);
+  const int fd = Real().Open(path, flags, mode);
   if (fd >= 0) open_paths_[fd] = path;
   return fd;
 }
 
 ssize_t FaultyFileSystem::Read(int fd, void* buffer, std::size_t count) {
   if (Fails(FileCall::kRead, PathOf(fd))) return -1;
-  return real_.Read(fd, buffer, count);
+  return Real().Read(fd, buffer, count);
 }
 
 ssize_t FaultyFileSystem::ReadAt(int fd, void* buffer, std::size_t count, off_t offset) {
   if (Fails(FileCall::kRead, PathOf(fd))) return -1;
-  return real_.ReadAt(fd, buffer, count, offset);
+  return Real().ReadAt(fd, buffer, count, offset);
 }
 
 ssize_t FaultyFileSystem::Write(int fd, const void* buffer, std::size_t count) {
   if (Fails(FileCall::kWrite, PathOf(fd))) return -1;
-  const off_t at = real_.Seek(fd, 0, SEEK_CUR);
+  const off_t at = Real().Seek(fd, 0, SEEK_CUR);
   const ssize_t room = WriteRoom(fd, count, at < 0 ? 0 : at);
   if (room < 0) return -1;
-  return real_.Write(fd, buffer, static_cast<std::size_t>(room));
+  return Real().Write(fd, buffer, static_cast<std::size_t>(room));
 }
 
 ssize_t FaultyFileSystem::WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) {
   if (Fails(FileCall::kWrite, PathOf(fd))) return -1;
   const ssize_t room = WriteRoom(fd, count, offset);
   if (room < 0) return -1;
-  return real_.WriteAt(fd, buffer, static_cast<std::size_t>(room), offset);
+  return Real().WriteAt(fd, buffer, static_cast<std::size_t>(room), offset);
 }
 
 off_t FaultyFileSystem::Seek(int fd, off_t offset, int whence) {
   if (Fails(FileCall::kSeek, PathOf(fd))) return -1;
-  return real_.Seek(fd, offset, whence);
+  return Real().Seek(fd, offset, whence);
 }
 
 int FaultyFileSystem::Truncate(int fd, off_t length) {
   if (Fails(FileCall::kTruncate, PathOf(fd))) return -1;
-  return real_.Truncate(fd, length);
+  return Real().Truncate(fd, length);
 }
 
 int FaultyFileSystem::Stat(int fd, struct stat& st) {
   if (Fails(FileCall::kStat, PathOf(fd))) return -1;
-  return real_.Stat(fd, st);
+  return Real().Stat(fd, st);
 }
 
 int FaultyFileSystem::StatPath(const std::string& path, struct stat& st) {
   if (Fails(FileCall::kStat, path)) return -1;
-  return real_.StatPath(path, st);
+  return Real().StatPath(path, st);
 }
 
 int FaultyFileSystem::Sync(int fd) {
   if (Fails(FileCall::kSync, PathOf(fd))) return -1;
-  return real_.Sync(fd);
+  return Real().Sync(fd);
 }
 
 int FaultyFileSystem::Close(int fd) {
@@ -144,7 +137,7 @@ int FaultyFileSystem::Close(int fd) {
   const int err = errno;
   open_paths_.erase(fd);
   // The descriptor goes even when close reports an error, as on Linux.
-  const int r = real_.Close(fd);
+  const int r = Real().Close(fd);
   if (!fails) return r;
   errno = err;
   return -1;
@@ -152,12 +145,12 @@ int FaultyFileSystem::Close(int fd) {
 
 int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
   if (Fails(FileCall::kRename, from)) return -1;
-  return real_.Rename(from, to);
+  return Real().Rename(from, to);
 }
 
 int FaultyFileSystem::Unlink(const std::string& path) {
   if (Fails(FileCall::kUnlink, path)) return -1;
-  return real_.Unlink(path);
+  return Real().Unlink(path);
 }
 
 int FaultyFileSystem::Lock(int fd, LockKind kind, off_t start, off_t length,
@@ -170,10 +163,10 @@ int FaultyFileSystem::Lock(int fd, LockKind kind, off_t start, off_t length,
     return -1;
   }
   if (lock_wait_limit_ >= 0) timeout_seconds = std::min(timeout_seconds, lock_wait_limit_);
-  return real_.Lock(fd, kind, start, length, timeout_seconds);
+  return Real().Lock(fd, kind, start, length, timeout_seconds);
 }
 
 int FaultyFileSystem::Unlock(int fd, off_t start, off_t length) {
   if (Fails(FileCall::kUnlock, PathOf(fd))) return -1;
-  return real_.Unlock(fd, start, length);
+  return Real().Unlock(fd, start, length);
 }

@@ -1,6 +1,7 @@
 // A file system for tests that fails on purpose: it passes every call to
 // the real one, except the calls a test has picked, which fail with a
-// chosen errno. While it lives it is the installed file system.
+// chosen errno. While it lives it is the installed file system; it puts
+// back the one it replaced when it goes (tests/support/forwarding_file_system.h).
 //
 //   FaultyFileSystem fs;
 //   fs.FailCall(FileCall::kWrite, 2, ENOSPC);              // the 2nd write from now
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "doorkit/file_system.h"
+#include "tests/support/forwarding_file_system.h"
 
 enum class FileCall {
   kOpen,
@@ -35,12 +37,8 @@ enum class FileCall {
   kUnlock,
 };
 
-class FaultyFileSystem final : public FileSystem {
+class FaultyFileSystem final : public ForwardingFileSystem {
  public:
-  FaultyFileSystem();            // installs itself
-  ~FaultyFileSystem() override;  // puts the POSIX file system back
-  FaultyFileSystem(const FaultyFileSystem&) = delete;
-  FaultyFileSystem& operator=(const FaultyFileSystem&) = delete;
 
   // The nth call of `kind` from now (counting only calls on `path`, or on
   // any file when `path` is empty) fails with `err`; nth 0 fails every
@@ -109,7 +107,6 @@ class FaultyFileSystem final : public FileSystem {
   // (errno set) when none.
   ssize_t WriteRoom(int fd, std::size_t count, off_t offset);
 
-  FileSystem& real_;
   std::vector<Fault> faults_;
   std::map<std::string, WriteLimit> write_limits_;
   std::map<std::string, StopShortFault> stop_short_;

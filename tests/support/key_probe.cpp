@@ -3,9 +3,10 @@
 // whether another key is waiting ("waiting" or "none"). "q" ends the
 // program normally, "e" with the run-time error report for error 5; it
 // also ends when the caller's line is gone.
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
-#include "doorkit/runtime_error.h"
+#include "doorkit/run_error.h"
 
 int main() {
   WriteLine("ready");

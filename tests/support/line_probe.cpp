@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/file_lock.h"
 #include "doorkit/keyboard_input.h"
@@ -44,7 +45,9 @@ double Seconds() {
 class KeyAfter final : public Platform {
  public:
   KeyAfter(std::size_t after, char key, int key_fd) : after_(after), key_(key), key_fd_(key_fd) {}
-  bool ReadByte(unsigned char& key) override { return line_.ReadByte(key); }
+  Wait WaitForByte(unsigned char& key, double deadline) override {
+    return line_.WaitForByte(key, deadline);
+  }
   bool ByteWaiting() override { return line_.ByteWaiting(); }
   bool WriteBytes(std::string_view bytes) override {
     const bool sent = line_.WriteBytes(bytes);
@@ -57,6 +60,7 @@ class KeyAfter final : public Platform {
   }
   void Flush() override { line_.Flush(); }
   TimeOfDay Now() override { return line_.Now(); }
+  double ElapsedSeconds() override { return line_.ElapsedSeconds(); }
 
  private:
   PosixPlatform& line_ = PosixPlatform::Instance();

@@ -44,11 +44,27 @@ ScriptedPlatform& ScriptedPlatform::FailWritesAfter(std::size_t bytes) {
   return *this;
 }
 
-void ScriptedPlatform::Advance(bool passing_gates) {
+namespace {
+
+constexpr double kDay = 86400;
+
+// The time from one reading of the time of day to the next, through
+// midnight when the next is lower.
+double Forward(double from, double to) { return to >= from ? to - from : to + kDay - from; }
+
+}  // namespace
+
+void ScriptedPlatform::SetClock(double seconds) {
+  elapsed_ += Forward(clock_, seconds);
+  clock_ = seconds;
+}
+
+void ScriptedPlatform::Advance(bool passing_gates, double deadline) {
   while (!items_.empty()) {
     const Item& item = items_.front();
     if (item.kind == Kind::kClock) {
-      clock_ = item.seconds;
+      if (elapsed_ + Forward(clock_, item.seconds) > deadline) return;
+      SetClock(item.seconds);
     } else if (item.kind == Kind::kGate) {
       if (!passing_gates && output_.size() < item.bytes) return;
     } else {
@@ -58,19 +74,28 @@ void ScriptedPlatform::Advance(bool passing_gates) {
   }
 }
 
-bool ScriptedPlatform::ReadByte(unsigned char& key) {
+Platform::Wait ScriptedPlatform::WaitForByte(unsigned char& key, double deadline) {
   if (!gone_) {
     // A read waits: the caller types the next key whenever it is due.
-    Advance(true);
+    Advance(true, deadline);
+    if (!items_.empty() && items_.front().kind == Kind::kClock) {
+      // The next key comes after the deadline: the wait ends there.
+      if (deadline > elapsed_) {
+        SetClock(std::fmod(clock_ + (deadline - elapsed_), kDay));
+        elapsed_ = deadline;
+      }
+      ++deadlines_;
+      return Wait::kDeadline;
+    }
     if (!items_.empty() && items_.front().kind == Kind::kKey) {
       key = items_.front().key;
       items_.pop_front();
-      return true;
+      return Wait::kByte;
     }
     gone_ = true;  // hangup item or the end of the script
   }
   ++reads_after_gone_;
-  return false;
+  return Wait::kGone;
 }
 
 bool ScriptedPlatform::ByteWaiting() {
@@ -104,7 +129,18 @@ TimeOfDay ScriptedPlatform::Now() {
   return t;
 }
 
+ScriptedPlatform::ScriptedPlatform() : replaced_(InstallPlatform(this)) { SetClock(12 * 3600.0); }
+
+ScriptedPlatform& ScriptedPlatform::operator=(const ScriptedPlatform& other) {
+  items_ = other.items_;
+  output_ = other.output_;
+  clock_ = other.clock_;
+  gone_ = other.gone_;
+  reads_after_gone_ = other.reads_after_gone_;
+  fail_writes_after_ = other.fail_writes_after_;
+  return *this;
+}
+
 ScriptedPlatform::~ScriptedPlatform() {
-  Platform* const installed = InstallPlatform(nullptr);
-  if (installed != this) InstallPlatform(installed);
+  if (&CurrentPlatform() == this) InstallPlatform(replaced_);
 }

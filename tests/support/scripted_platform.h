@@ -1,6 +1,12 @@
 // A scripted caller for tests: keys to deliver, with clock readings between
 // them, and a record of every byte the door sent. When the script runs
 // out, the caller has hung up.
+//
+// The elapsed-time clock follows the time of day forward: each new reading
+// of the clock moves it on by the time from the reading before, through
+// midnight when the new reading is lower. A wait with a deadline that comes
+// before the next key's reading ends at the deadline, with the clock there;
+// the key stays for a later wait.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +18,15 @@
 
 class ScriptedPlatform final : public Platform {
  public:
-  ScriptedPlatform() { SetClock(12 * 3600.0); }
-  // Uninstalls itself when it is the installed platform, so that no door
-  // kit call after the test reaches a platform that is gone.
+  // Installs itself; when it goes, puts back the platform it replaced if
+  // it is still the installed one, so that no door kit call after the test
+  // reaches a platform that is gone.
+  ScriptedPlatform();
   ~ScriptedPlatform() override;
+  ScriptedPlatform(const ScriptedPlatform&) = delete;
+  // Takes over the other's script, clock and output (`platform =
+  // ScriptedPlatform()` starts afresh); what it replaced stays its own.
+  ScriptedPlatform& operator=(const ScriptedPlatform& other);
 
   // Keys typed by the caller, delivered in order.
   ScriptedPlatform& Keys(std::string_view keys);
@@ -35,7 +46,7 @@ class ScriptedPlatform final : public Platform {
 
   // The clock reads `seconds` since midnight from now on (for code that
   // reads the clock without waiting for a key).
-  void SetClock(double seconds) { clock_ = seconds; }
+  void SetClock(double seconds);
 
   // Everything the door sent, in order.
   const std::string& Output() const { return output_; }
@@ -47,12 +58,15 @@ class ScriptedPlatform final : public Platform {
   // Keys of the script not delivered yet.
   std::size_t KeysLeft() const;
   double Clock() const { return clock_; }
+  // Waits that ended at their deadline.
+  std::size_t Deadlines() const { return deadlines_; }
 
-  bool ReadByte(unsigned char& key) override;
+  Wait WaitForByte(unsigned char& key, double deadline) override;
   bool ByteWaiting() override;
   bool WriteBytes(std::string_view bytes) override;
   void Flush() override {}
   TimeOfDay Now() override;
+  double ElapsedSeconds() override { return elapsed_; }
 
  private:
   enum class Kind { kKey, kClock, kGate, kHangup };
@@ -63,13 +77,17 @@ class ScriptedPlatform final : public Platform {
     std::size_t bytes = 0;
   };
 
-  // Applies clock and gate items up to the next key or hangup.
-  void Advance(bool passing_gates);
+  // Applies clock and gate items up to the next key or hangup; stops at a
+  // clock item past `deadline`.
+  void Advance(bool passing_gates, double deadline = kNoDeadline);
 
   std::deque<Item> items_;
   std::string output_;
   double clock_ = 0;
+  double elapsed_ = 0;
+  std::size_t deadlines_ = 0;
   bool gone_ = false;
   std::size_t reads_after_gone_ = 0;
   std::size_t fail_writes_after_ = std::string::npos;
+  Platform* replaced_ = nullptr;
 };

@@ -1,55 +1,12 @@
-#include "doorkit/runtime_error.h"
+#include "doorkit/checked_file.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "doorkit/file_system.h"
-#include "doorkit/platform.h"
-
-void RunError(int code) {
-  Platform& platform = CurrentPlatform();
-  platform.Flush();
-  platform.WriteBytes(RunErrorLine(code));
-  platform.Flush();
-  platform.EndProgram(code);
-}
-
-namespace {
-
-// True when the folder part of `path` exists (a path without a folder part
-// lies in the current directory, which exists).
-bool FolderExists(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return true;
-  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  struct stat st;
-  return CurrentFileSystem().StatPath(folder, st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int ReadErrorCode(int err) { return err == EBADF ? kFileNotOpen : kDiskReadError; }
-
-}  // namespace
-
-int WriteErrorCode(int err) { return err == EBADF ? kFileNotOpen : kDiskWriteError; }
-
-int OpenErrorCode(int err, const std::string& path) {
-  switch (err) {
-    case ENOENT: return FolderExists(path) ? kFileNotFound : kPathNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case EINVAL:  // a name no file can have (a NUL byte in it)
-    case ELOOP: return kPathNotFound;
-    case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
-    case ENOSPC:
-    case EDQUOT: return kDiskWriteError;
-    default: return kAccessDenied;  // EACCES, EPERM, EISDIR, EROFS, ETXTBSY ...
-  }
-}
+#include "doorkit/run_error.h"
 
 int CheckedOpen(const std::string& path, int flags, mode_t mode) {
   const int fd = CurrentFileSystem().Open(path, flags, mode);

@@ -1,0 +1,120 @@
+// A file of fixed-size records that several sessions share (the member
+// file, and any other file laid out the same way): one self-contained
+// access at a time. Open the existing file (never created here), take the
+// record count, position, read or write whole records, close. Every
+// failure ends the program with the run-time error report.
+//
+// Locks (doorkit/file_lock.h), all on the open file:
+// - a pass (BeginPass .. EndPass) holds one shared lock on the whole file
+//   from its start to its end; the reads inside it take none of their own;
+// - a read outside a pass takes a shared lock on the records it reads;
+// - a write or an append takes the writers' gate, then an exclusive lock on
+//   its records.
+// The gate is one byte far beyond any record (kWriterGate): a pass asks for
+// it together with the whole file and lets go of it at once, a writer holds
+// it from before it waits for its records until it is done. So a writer
+// waits for the passes running when it came (milliseconds) but no pass
+// begins after it: however many passes follow each other, the writer is
+// never starved, and a pass waits at most for one write.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// The byte that writers hold while they wait for their records and write.
+inline constexpr off_t kWriterGate = static_cast<off_t>(1) << 46;
+
+class RecordFile {
+ public:
+  static constexpr std::size_t kBlockBytes = 65536;
+
+  // Opens the existing file for reading and writing.
+  RecordFile(const std::string& path, std::size_t record_size);
+  // Closes a file still open (a failing close ends the program from here,
+  // as FileLock's destructor may).
+  ~RecordFile() noexcept(false);
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  std::size_t RecordSize() const { return record_size_; }
+  // Whole records in the file, taken afresh; trailing bytes of a partial
+  // record do not count.
+  long RecordCount();
+  void Seek(long record_no);
+  long Position() const { return position_; }
+
+  // The record at the position, looked at where it lies in the read block;
+  // the position moves on by one. The bytes stay good until the next read,
+  // write or close: a caller copies out only what it keeps.
+  //
+  // Outside a pass, the first read after opening or positioning takes just
+  // that record; reads that go on from there take whole records in blocks
+  // of 64 KiB at most. Inside a pass every read takes a whole block. The
+  // record count is taken once per open and taken again only when the
+  // position reaches it, so a file that grew meanwhile is still read to
+  // its end; a read at or past the last whole record ends the program with
+  // error 100.
+  const unsigned char* Next() {
+    if (!InBlock()) FillBlock();
+    const long index = position_++ - block_first_;
+    return block_.get() + static_cast<std::size_t>(index) * record_size_;
+  }
+  // True when Next is served from the block, without reading the file.
+  bool InBlock() const {
+    return position_ >= block_first_ && position_ < block_first_ + block_records_;
+  }
+
+  // A pass over the file: one shared lock on all of it, taken here (after
+  // a writer already waiting at the gate) and let go by EndPass or Close.
+  // Nothing may wait for the caller while it is held (the door kit holds
+  // the caller's output back meanwhile); no write may be made in a pass.
+  void BeginPass();
+  void EndPass();
+  bool InPass() const { return in_pass_; }
+
+  // Writes `record` at the position under the gate and an exclusive lock
+  // on the record; it lands whole or the file stays as it was (then
+  // run-time error 101). `decide`, when given, runs under that lock with
+  // the record as stored (nullptr when the file does not reach the
+  // position yet) and the bytes about to be written, which it may change;
+  // it returns false to write nothing. True when the record was written;
+  // the position then moves on by one.
+  using Decide = bool (*)(const unsigned char* stored, unsigned char* record, const void* context);
+  bool WriteRecord(const void* record, Decide decide = nullptr, const void* context = nullptr);
+  // Under the gate and an exclusive lock on the end of the file, writes
+  // `record` whole as the next record and returns its number (the record
+  // count before it). Returns 0 and writes nothing when the file already
+  // holds `max_records` records. Each session appending at the same time
+  // gets its own number. `before_write`, when given, runs with that number
+  // under the same lock just before the record is written, while no other
+  // session can know the number yet. A partial record at the end is
+  // written over.
+  long AppendRecord(const void* record, long max_records, void (*before_write)(long number));
+  void Close();
+
+ private:
+  // Reads the block that starts at the position: the one place where the
+  // file is read.
+  void FillBlock();
+  long BlockRecords() const { return static_cast<long>(kBlockBytes / record_size_); }
+  off_t Offset(long record_no) const {
+    return static_cast<off_t>(record_no) * static_cast<off_t>(record_size_);
+  }
+
+  int fd_ = -1;
+  std::size_t record_size_;
+  long position_ = 0;
+  long count_ = -1;         // record count as last taken; -1 until then
+  long block_first_ = 0;    // record number of the block's first record
+  long block_records_ = 0;  // whole records in the block; 0 for none
+  bool run_ = false;        // reads go on from the last block: read ahead
+  bool in_pass_ = false;
+  // Records as they lie in the file; left uninitialised, only what was read
+  // is looked at. On the heap, where each open reuses the memory of the one
+  // before (on the stack, every caller's depth would touch memory of its
+  // own).
+  std::unique_ptr<unsigned char[]> block_;
+};

@@ -1,0 +1,75 @@
+// What the Makefile's targets would run (make -n, nothing is run): `make
+// demo` and `make install` install only the packages that building the
+// programs needs and build the programs alone, without the tests; `make
+// test` installs the rest as well.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The commands `make -n TARGET` prints, for a build folder not made yet.
+std::string DryRun(const std::string& target) {
+  const std::string command = "env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -n -C '" +
+                              std::string(PAIRLOOM_SOURCE_DIR) + "' " + target +
+                              " BUILD=/nonexistent/pairloom-build 2>&1";
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+// The packages the dpkg check of the commands goes through.
+std::string CheckedPackages(const std::string& commands) {
+  const std::size_t start = commands.find("for p in ");
+  if (start == std::string::npos) return "";
+  return commands.substr(start + 9, commands.find(';', start) - start - 9);
+}
+
+const std::vector<std::string> kBuildPackages = {"build-essential", "cmake", "libcli11-dev",
+                                                 "nlohmann-json3-dev"};
+const std::vector<std::string> kTestPackages = {
+    "libgtest-dev", "libgmock-dev", "libbenchmark-dev", "clang", "libclang-rt-14-dev",
+    "man-db",       "groff-base",   "binkd"};
+
+TEST(MakefileTest, DemoAndInstallNeedOnlyTheBuildsPackagesAndBuildOnlyThePrograms) {
+  for (const char* target : {"demo", "install"}) {
+    const std::string commands = DryRun(target);
+    const std::string packages = " " + CheckedPackages(commands) + " ";
+    for (const std::string& p : kBuildPackages) {
+      EXPECT_NE(packages.find(" " + p + " "), std::string::npos) << target << ": " << p;
+    }
+    for (const std::string& p : kTestPackages) {
+      EXPECT_EQ(packages.find(" " + p + " "), std::string::npos) << target << ": " << p;
+    }
+    EXPECT_NE(commands.find("-DPAIRLOOM_TESTS=OFF"), std::string::npos) << commands;
+    EXPECT_NE(commands.find("--target pairloom pairinit pairadmin"), std::string::npos)
+        << commands;
+    // Every build command names its targets: nothing builds everything.
+    for (std::size_t at = commands.find("cmake --build"); at != std::string::npos;
+         at = commands.find("cmake --build", at + 1)) {
+      const std::string line = commands.substr(at, commands.find('\n', at) - at);
+      EXPECT_NE(line.find("--target"), std::string::npos) << target << ": " << line;
+    }
+  }
+}
+
+TEST(MakefileTest, TestInstallsEveryPackageAndBuildsTheTests) {
+  const std::string commands = DryRun("test");
+  const std::string packages = " " + CheckedPackages(commands) + " ";
+  for (const auto* list : {&kBuildPackages, &kTestPackages}) {
+    for (const std::string& p : *list) {
+      EXPECT_NE(packages.find(" " + p + " "), std::string::npos) << p;
+    }
+  }
+  EXPECT_NE(commands.find("-DPAIRLOOM_TESTS=ON"), std::string::npos) << commands;
+  EXPECT_NE(commands.find("ctest"), std::string::npos) << commands;
+}
+
+}  // namespace
