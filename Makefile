@@ -82,7 +82,8 @@ release: deps
 # more name here and one more line in fuzz/CMakeLists.txt.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := session drop_file member_file question_file mailbox question_text line_editor
+FUZZ_TARGETS := session drop_file member_file question_file mailbox question_text league_packet \
+  line_editor
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
   -fno-omit-frame-pointer
 FUZZ_DIR := $(abspath $(FUZZ_BUILD))

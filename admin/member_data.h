@@ -11,8 +11,6 @@
 #include "admin/board_file.h"
 #include "members/person_record.h"
 
-inline constexpr const char* kPeopleFile = "people.dat";
-
 struct MemberFileImage {
   off_t Length = 0;
   std::vector<PersonRecord> Records;  // every whole record, the header first
@@ -31,7 +29,6 @@ MemberFileImage ReadPeople();
 std::string StoredBytes(const PersonRecord& record);
 // The file's bytes as they were read: every record and the partial tail.
 std::string FileBytes(const MemberFileImage& image);
-off_t RecordOffset(long record_no);
 
 // The questions of the questionnaire that the record answered (1 to 4) of
 // the 47 that are asked.

@@ -3,14 +3,35 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "doorkit/file_system.h"
 #include "doorkit/run_error.h"
+#include "doorkit/sysop_report.h"
+
+namespace {
+
+// "cannot open people.dat (in /bbs/doors/pairloom): No such file or
+// directory" on standard error, for the sysop.
+void TellSysopOpenFailed(const std::string& path, int err) {
+  std::string where;
+  if (path.empty() || path[0] != '/') {
+    char folder[4096];
+    if (::getcwd(folder, sizeof folder) != nullptr) where = std::string(" (in ") + folder + ")";
+  }
+  TellSysop("cannot open " + path + where + ": " + std::strerror(err));
+}
+
+}  // namespace
 
 int CheckedOpen(const std::string& path, int flags, mode_t mode) {
   const int fd = CurrentFileSystem().Open(path, flags, mode);
-  if (fd < 0) RunError(OpenErrorCode(errno, path));
+  if (fd < 0) {
+    const int err = errno;
+    TellSysopOpenFailed(path, err);
+    RunError(OpenErrorCode(err, path));
+  }
   return fd;
 }
 

@@ -2,7 +2,10 @@
 // system (doorkit/file_system.h). Every file operation that the system does
 // not check for itself goes through these: each returns only on success,
 // and a failure ends the program with the run-time error report
-// (doorkit/run_error.h).
+// (doorkit/run_error.h). A failed open also names the file, its folder and
+// the system's reason to the sysop on standard error ("pairloom: cannot
+// open people.dat (in /bbs/doors/pairloom): No such file or directory"),
+// beside the report the caller sees.
 #pragma once
 
 #include <sys/types.h>

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 enum class LockKind { kShared, kExclusive };
 
@@ -41,6 +42,12 @@ class FileSystem {
   // -1 with errno EAGAIN when the wait ran out.
   virtual int Lock(int fd, LockKind kind, off_t start, off_t length, double timeout_seconds) = 0;
   virtual int Unlock(int fd, off_t start, off_t length) = 0;
+
+  // Folders: makes one (with `mode`, as mkdir does), and gives the names
+  // in one (without "." and "..", in no set order). A file system that
+  // does not override them gets the system's own.
+  virtual int MakeFolder(const std::string& path, mode_t mode);
+  virtual int ListFolder(const std::string& path, std::vector<std::string>& names);
 
   // The length of an open file.
   int Size(int fd, off_t& size);

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "doorkit/line_drain.h"
 #include "doorkit/posix_line_output.h"
 #include "doorkit/run_error.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
+// How long the end of the program waits for the line to take its output.
+constexpr double kDrainSeconds = 1.0;
 
 // Terminal state saved when the session put standard input in raw mode.
 bool terminal_saved = false;
@@ -56,7 +59,7 @@ void OnFatalSignal(int sig) {
 }
 
 void AtExit() {
-  PosixPlatform::Instance().Flush();
+  PosixPlatform::Instance().FinishOutput();
   RestoreTerminalState();
 }
 
@@ -210,6 +213,11 @@ bool PosixPlatform::WriteBytes(std::string_view bytes) {
 }
 
 void PosixPlatform::HoldingFileLock(bool holding) { Sent(LineOutputLocked(holding)); }
+
+void PosixPlatform::FinishOutput() {
+  Flush();
+  if (!LineGone()) WaitForLineToTakeOutput(kOutput, kDrainSeconds);
+}
 
 void PosixPlatform::Flush() {
   if (LineGone()) {

@@ -9,7 +9,8 @@
 // - Output is gathered into few writes under a latency bound: no byte is
 //   held longer than 5 ms nor more than 4 KiB, and everything held is
 //   written before every wait for a key and at the end
-//   (doorkit/posix_line_output.h).
+//   (doorkit/posix_line_output.h). At the end the program waits, at most
+//   one second, until the line has taken it.
 // - The caller hanging up (end of input, a failed read, EIO or EPIPE on a
 //   write, SIGHUP or SIGTERM) makes the line "gone": reads return at once,
 //   writes are dropped. A closed standard input or output counts as no
@@ -40,6 +41,10 @@ class PosixPlatform final : public Platform {
 
   // Puts the terminal back as it was found (idempotent).
   void RestoreTerminal();
+  // At the end of the program: writes what is held, then waits, at most
+  // one second, until the line has taken it (doorkit/line_drain.h),
+  // unless the line is gone.
+  void FinishOutput();
 
  private:
   PosixPlatform();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "doorkit/checked_file.h"
 #include "doorkit/console_output.h"
@@ -130,6 +131,8 @@ void ShowTextFile(std::string_view file_name) {
   CheckedClose(fd);
   NewLine();
 }
+
+void ShowTextLine(std::string line) { ShowFileLine(std::move(line)); }
 
 void ShowFileNotFound() {
   WriteLine("File not found.");

@@ -7,12 +7,18 @@
 // as 80.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 void ShowTextFile(std::string_view file_name);
 // Shows text read beforehand from a file (its bytes as stored), the same
 // way.
 void ShowText(std::string_view bytes);
+// One line of a text that the caller reads itself (a mailbox read block by
+// block), at most 80 characters without its line end, shown as the
+// display shows each line of a file; the caller resets DisplayStopped
+// first, stops once it is set, and ends with NewLine as the display does.
+void ShowTextLine(std::string line);
 // What the display shows for a file it cannot open.
 void ShowFileNotFound();
 

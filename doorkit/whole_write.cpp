@@ -58,14 +58,20 @@ void CheckedWriteWholeAt(int fd, const void* buffer, std::size_t count, off_t of
   }
 }
 
-void CheckedReplaceTail(int fd, std::string_view old, off_t offset, std::string_view bytes) {
+void CheckedReplaceTail(int fd, off_t offset, std::string_view bytes) {
+  const off_t old_size = CheckedFileSize(fd);
+  // The bytes written over, for a cut that fails.
+  std::string overwritten;
+  if (offset < old_size) {
+    const off_t kept = old_size - offset;
+    overwritten.resize(kept < static_cast<off_t>(bytes.size()) ? static_cast<std::size_t>(kept)
+                                                              : bytes.size());
+    CheckedReadExactAt(fd, overwritten.data(), overwritten.size(), offset);
+  }
   if (!bytes.empty()) CheckedWriteWholeAt(fd, bytes.data(), bytes.size(), offset);
   const off_t end = offset + static_cast<off_t>(bytes.size());
-  if (static_cast<off_t>(old.size()) <= end) return;
-  if (CurrentFileSystem().Truncate(fd, end) == 0) return;
-  // The cut failed: the file still reaches as far as `old`, so writing the
+  if (old_size <= end || CurrentFileSystem().Truncate(fd, end) == 0) return;
+  // The cut failed: the file still reaches as far as before, so writing the
   // overwritten bytes back restores it whole.
-  const int err = errno;
-  const std::string overwritten(old.substr(static_cast<std::size_t>(offset), bytes.size()));
-  RestoreAndFail(fd, err, overwritten, offset, bytes.size(), static_cast<off_t>(old.size()));
+  RestoreAndFail(fd, errno, overwritten, offset, bytes.size(), old_size);
 }

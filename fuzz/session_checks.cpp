@@ -198,10 +198,25 @@ void CheckMailbox(const std::string& name, const std::string* before, const std:
     return;
   }
   if (own && own_shown) {
-    const std::string problem = BlocksProblem(*after, typed);
+    // The end of the session removes what the last display showed (whole
+    // blocks, or all of it), from the front: what stays is a tail of the
+    // text the mailbox held, from the start of a line, and blocks from the
+    // caller that arrived later.
+    const std::string_view kept =
+        before == nullptr ? std::string_view() : TextBeforeCtrlZ(*before);
+    std::string problem = BlocksProblem(*after, typed);
+    for (std::size_t at = 0; !problem.empty() && at < kept.size();) {
+      const std::string_view tail = kept.substr(at);
+      if (std::string_view(*after).starts_with(tail)) {
+        problem = BlocksProblem(std::string_view(*after).substr(tail.size()), typed);
+      }
+      const std::size_t cr = kept.find('\r', at);
+      if (cr == std::string_view::npos) break;
+      at = cr + (kept.substr(cr, 2) == "\r\n" ? 2 : 1);
+    }
     if (!problem.empty()) {
       PropertyFailed("mailboxes", "the caller's " + name +
-                                      " keeps more than what arrived after its display: " +
+                                      " is no tail of what it held followed by new blocks: " +
                                       problem);
     }
     return;

@@ -7,8 +7,9 @@
 //   mailboxes      every mailbox is unchanged, or its text before the first
 //                  Ctrl-Z followed by whole blocks from the caller, each body
 //                  line one the caller typed after the composer's prompt;
-//                  after a normal end the caller's own keeps only what
-//                  arrived after its last display
+//                  after a normal end that showed the caller's own, it keeps
+//                  only a tail of what it held (what the display did not
+//                  show) and blocks that arrived later
 //   member file    the header and every record but the caller's byte-equal
 //                  to before; the size unchanged, or one record longer after
 //                  a registration whose record holds the caller's name; a

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "door/door_run.h"
+#include "doorkit/run_error.h"
 #include "doorkit/posix_file_system.h"
 #include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
@@ -189,6 +190,38 @@ TEST_F(FileFaultTest, ALockHeldByAnotherSessionEndsTheDoorWithAccessDenied) {
     EXPECT_EQ(r.Output, c.shown + "Runtime error 5: access denied\r\n");
     EXPECT_EQ(folder_.Slurp("people.dat"), members_);
     EXPECT_EQ(folder_.Slurp("dlog1.dat"), "note\r\n");
+  }
+}
+
+// A file that cannot be opened at start-up is named to the sysop on
+// standard error, with its folder and the system's reason, beside the
+// report the caller sees.
+TEST_F(FileFaultTest, StartUpOpenFailuresAreNamedOnStandardError) {
+  const std::string here = std::filesystem::current_path().string();
+  ParameterFields with_log;
+  with_log.LogFolder = "logs";
+  with_log.LogName = "door.log";
+  std::filesystem::create_directory("logs");
+  const struct {
+    const char* path;
+    std::string shown;
+  } cases[] = {
+      {"logs/door.log", RunErrorLine(5)},
+      {"people.dat", Banner() + RunErrorLine(5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    FaultyFileSystem faulty;
+    faulty.FailCall(FileCall::kOpen, 0, EACCES, c.path);
+    testing::internal::CaptureStderr();
+    const ProgramResult r = RunSessionOn(faulty, with_log, " q");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.Status, 5);
+    EXPECT_EQ(r.Output, c.shown);
+    EXPECT_NE(errors.find(std::string(": cannot open ") + c.path + " (in " + here +
+                          "): Permission denied\n"),
+              std::string::npos)
+        << errors;
   }
 }
 

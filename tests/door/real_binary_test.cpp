@@ -167,4 +167,70 @@ TEST(OnTerminalTest, HangupInTheFormStillSaves) {
   EXPECT_EQ(folder.Slurp("dlog1.dat"), "");
 }
 
+// Mail counts as shown only once its text reached the caller's line. A
+// found member with mail waiting whose input ends before the mail screen
+// could show anything (nothing typed, Enter, Enter and Quit) keeps the mail;
+// a display that reached its end, the pause prompt answered, removes it.
+TEST(OnPipesTest, MailIsKeptUnlessItReachedTheLine) {
+  const std::string mail = MailBlock("Ann Other", {"see you friday"});
+  const struct {
+    const char* what;
+    const char* keys;  // then end of input
+    bool wait_for_pause;
+    std::string after;
+  } cases[] = {
+      {"input ends at once", "", false, mail},
+      {"Enter, then end of input", "\r", false, mail},
+      {"Enter and Quit, then end of input", "\rq", false, mail},
+      {"shown, then the pause key and Quit", " q", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkFolder folder;
+    WriteMemberFile(folder, {MakeMember("Jane Doe", 'F')});
+    folder.Write("dlog1.dat", mail);
+    WriteParameterFile();
+    ChildProcess door(PAIRLOOM_PATH, {"door.sys"});
+    if (c.wait_for_pause) {
+      ASSERT_TRUE(door.WaitForOutput("[PAUSE]", kTimeout));
+    }
+    door.Send(c.keys);
+    door.CloseInput();
+    EXPECT_EQ(Finish(door), 0);
+    EXPECT_EQ(folder.Slurp("dlog1.dat"), c.after);
+    if (c.wait_for_pause) {
+      EXPECT_NE(door.Output().find("see you friday"), std::string::npos);
+    }
+  }
+}
+
+// A hangup while the mail is being shown: the messages whose closing line
+// reached the line are removed at the end, every other one is kept whole
+// for the next visit (never half a message).
+TEST(OnTerminalTest, HangupDuringTheMailDisplayKeepsWhatWasNotShown) {
+  WorkFolder folder;
+  if (!ChildProcess::TerminalAvailable()) GTEST_SKIP() << "no pseudo-terminal can be opened here";
+  WriteMemberFile(folder, {MakeMember("Jane Doe", 'F')});
+  std::vector<std::string> blocks;
+  std::string mail;
+  for (int i = 0; i < 3000; ++i) {
+    blocks.push_back(MailBlock("Sender " + std::to_string(i), {"note number " + std::to_string(i)}));
+    mail += blocks.back();
+  }
+  folder.Write("dlog1.dat", mail);
+  WriteParameterFile();
+  ChildProcess door(PAIRLOOM_PATH, {"door.sys"}, ChildProcess::InputFrom::kTerminal);
+  ASSERT_TRUE(door.WaitForOutput("note number 3", kTimeout));
+  door.CloseTerminal();
+  EXPECT_EQ(Finish(door), 0);
+  const std::string after = folder.Slurp("dlog1.dat");
+  ASSERT_FALSE(after.empty()) << "the messages never shown were removed";
+  // What is left is the last n messages, whole.
+  std::string tail;
+  std::size_t n = 0;
+  while (tail.size() < after.size() && n < blocks.size()) tail = blocks[blocks.size() - ++n] + tail;
+  EXPECT_EQ(after, tail);
+  EXPECT_LT(n, blocks.size()) << "the messages that reached the line are removed";
+}
+
 }  // namespace

@@ -6,9 +6,11 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "doorkit/checked_file.h"
 #include "doorkit/file_lock.h"
@@ -143,6 +145,31 @@ TEST_F(FileSystemTest, FaultsHitTheChosenCallsAndPathsOnly) {
   EXPECT_EQ(faulty.Lock(other, LockKind::kExclusive, 0, 0, 10), 0);
   faulty.Close(fd);
   faulty.Close(other);
+}
+
+TEST_F(FileSystemTest, FoldersAreMadeAndListedAndTheirFaultsInjected) {
+  ASSERT_EQ(fs_.MakeFolder("sub", 0755), 0);
+  EXPECT_EQ(fs_.MakeFolder("sub", 0755), -1);
+  EXPECT_EQ(errno, EEXIST);
+  folder_.Write("sub/b.txt", "b");
+  folder_.Write("sub/a.txt", "a");
+  std::vector<std::string> names = {"left over"};
+  ASSERT_EQ(fs_.ListFolder("sub", names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(fs_.ListFolder("missing", names), -1);
+  EXPECT_EQ(errno, ENOENT);
+
+  FaultyFileSystem faulty;
+  faulty.FailCall(FileCall::kListFolder, 1, EIO, "sub");
+  faulty.FailCall(FileCall::kMakeFolder, 0, ENOSPC);
+  EXPECT_EQ(faulty.ListFolder("sub", names), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(faulty.ListFolder("sub", names), 0) << "only the first";
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_EQ(faulty.MakeFolder("other", 0755), -1);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_FALSE(folder_.Exists("other"));
 }
 
 // A lock the door cannot get ends the session with "access denied" at once

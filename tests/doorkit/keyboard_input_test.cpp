@@ -280,6 +280,104 @@ TEST_F(KeyboardTest, ReadLineInAnAbortedSessionLeavesTheBufferAlone) {
   EXPECT_EQ(NextKey(), 'a');
 }
 
+// Cursor and function keys send escape sequences; every wait swallows
+// them whole, however their bytes come: at once, a little apart, or cut
+// short by a pause, by a byte that belongs to no sequence, or by the
+// length bound.
+TEST_F(KeyboardTest, EscapeSequencesAreNoKeys) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<double, std::string>> keys;  // (seconds later, keys typed then)
+    std::string line;                                  // what ReadLine stores
+  } cases[] = {
+      {"the four cursor keys", {{0, "a\x1b[A\x1b[B\x1b[C\x1b[Db\r"}}, "ab"},
+      {"SS3 forms: application cursor keys, F1 to F4",
+       {{0, "a\x1bOA\x1bOD\x1bOP\x1bOSb\r"}},
+       "ab"},
+      {"parameters and a tilde: F5, Delete, Page Down", {{0, "a\x1b[15~\x1b[3~\x1b[6~b\r"}}, "ab"},
+      {"modifiers: Ctrl-Right, Shift-F3", {{0, "a\x1b[1;5C\x1b[1;2Rb\r"}}, "ab"},
+      {"bytes 0.15 s apart", {{0, "a\x1b"}, {0.15, "["}, {0.3, "1"}, {0.45, "~"}, {0.5, "b\r"}},
+       "ab"},
+      {"a pause of a second ends the sequence", {{0, "a\x1b["}, {1, "Db\r"}}, "aDb"},
+      {"a lone ESC is ignored by the line editor", {{0, "a\x1b"}, {1, "b\r"}}, "ab"},
+      {"ESC and a byte that begins no sequence", {{0, "a\x1bxb\r"}}, "axb"},
+      {"a control byte ends the sequence and is a key", {{0, "a\x1b[1\bb\r"}}, "b"},
+      {"Enter inside a sequence ends the line", {{0, "a\x1b[2\rb"}}, "a"},
+      {"ESC ESC [ A", {{0, "a\x1b\x1b[Ab\r"}}, "ab"},
+      {"at most 16 bytes", {{0, "a\x1b[" + std::string(14, '1') + "23~\r"}}, "a23~"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    const double start = platform_->Clock();
+    for (const auto& [later, keys] : c.keys) platform_->At(start + later).Keys(keys);
+    platform_->Keys("z");
+    CountedString<80> line;
+    ReadLine(line, 80, false);
+    EXPECT_EQ(line.Text(), c.line);
+    EXPECT_EQ(platform_->Output(), c.line == "b" ? "a" + kErase + "b" : c.line);
+    EXPECT_FALSE(DoorSession.Aborted);
+  }
+}
+
+TEST_F(KeyboardTest, EscapeSequencesAtTheOtherWaits) {
+  // A hotkey, a yes or no, the pause: each waits on past a sequence.
+  platform_->Keys("\x1b[A3\x1bOPy\x1b[6~kz");
+  char key = 0;
+  ReadHotkey(key, "01234");
+  EXPECT_EQ(key, '3');
+  EXPECT_TRUE(AskYesNo());
+  PausePrompt();
+  EXPECT_EQ(platform_->Output(), "3\r\nYes\r\n[PAUSE]" + Repeat(kErase, 7));
+  EXPECT_EQ(NextKey(), 'z') << "the pause took the k";
+
+  // A lone ESC is a key of its own.
+  Reset();
+  platform_->Keys("\x1b").At(platform_->Clock() + 1).Keys("z");
+  EXPECT_EQ(NextKey(), '\x1b');
+  EXPECT_EQ(NextKey(), 'z');
+
+  // Cursor keys stand for the keys a hotkey prompt gives them.
+  Reset();
+  platform_->Keys("\x1b[D\x1b[C\x1bOA");
+  const CursorKeys cursor = {.Up = '1', .Down = 0, .Right = '2', .Left = '3'};
+  std::string got;
+  for (int i = 0; i < 3; ++i) {
+    ReadHotkey(key, "0123", cursor);
+    got += key;
+  }
+  EXPECT_EQ(got, "321");
+}
+
+// While a text file is shown the display asks whether a key waits: an
+// escape sequence that waits is no key (it is read and dropped), a lone ESC
+// or a key after a sequence is one.
+TEST_F(KeyboardTest, NoKeyWaitingSwallowsASequenceThatWaits) {
+  platform_->Keys("\x1b[A").Idle().Keys("z");
+  EXPECT_TRUE(NoKeyWaiting());
+  EXPECT_EQ(platform_->KeysLeft(), 1u);
+  EXPECT_EQ(NextKey(), 'z');
+
+  Reset();
+  platform_->Keys("\x1b[Ak").Idle().Keys("z");
+  EXPECT_FALSE(NoKeyWaiting());
+  EXPECT_EQ(NextKey(), 'k');
+
+  Reset();
+  platform_->Keys("\x1b").At(platform_->Clock() + 1).Keys("z");
+  EXPECT_FALSE(NoKeyWaiting()) << "a lone ESC is a key";
+  EXPECT_EQ(NextKey(), '\x1b');
+  EXPECT_EQ(NextKey(), 'z');
+}
+
+// Keys typed ahead are dropped; a key typed later is not waited for.
+TEST_F(KeyboardTest, DiscardTypeAheadDropsWhatWaitsOnly) {
+  platform_->Keys("line 6\r\x1b[A").Idle().Keys("z");
+  DiscardTypeAhead();
+  EXPECT_EQ(platform_->Output(), "");
+  EXPECT_EQ(NextKey(), 'z');
+}
+
 TEST_F(KeyboardTest, PausePromptWaitsForOneKeyAndErasesItself) {
   platform_->Keys(" z");
   PausePrompt();

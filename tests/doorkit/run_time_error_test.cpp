@@ -151,4 +151,44 @@ TEST_F(RunTimeErrorTest, FailingStandardOutputIsADiskWriteError) {
   EXPECT_TRUE(file == HeaderBytes() || file == reserved) << file.size() << " bytes";
 }
 
+// The real door names the file it could not open, its folder and the
+// system's reason on standard error; the caller's line shows the report
+// alone.
+TEST_F(RunTimeErrorTest, OpenFailuresAreNamedOnStandardError) {
+  const std::string here = std::filesystem::current_path().string();
+  std::filesystem::create_directory("logs");
+  const struct {
+    const char* what;
+    std::string parameter_file;
+    bool member_file;
+    std::string report;
+    std::string named;
+  } cases[] = {
+      {"a log file in a missing folder", LogAt("nowhere", "door.log"), true,
+       "Runtime error 3: path not found\r\n",
+       "pairloom: cannot open nowhere/door.log (in " + here + "): No such file or directory\n"},
+      {"a log path naming a folder", LogAt("", "logs"), true, "Runtime error 5: access denied\r\n",
+       "pairloom: cannot open logs (in " + here + "): Is a directory\n"},
+      {"an absolute log path", LogAt(here + "/nowhere", "door.log"), true,
+       "Runtime error 3: path not found\r\n",
+       "pairloom: cannot open " + here + "/nowhere/door.log: No such file or directory\n"},
+      {"no member file", ParameterFileText(ParameterFields{}), false,
+       kSearching + "Runtime error 2: file not found\r\n",
+       "pairloom: cannot open people.dat (in " + here + "): No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("people.dat");
+    if (c.member_file) {
+      ASSERT_EQ(RunProgram(PAIRINIT_PATH, {}).Status, 0);
+    }
+    folder_.Write("door.sys", c.parameter_file);
+    const ProgramResult r =
+        RunProgram("/bin/sh", {"-c", "exec \"$0\" door.sys 2>errors.txt", PAIRLOOM_PATH});
+    EXPECT_TRUE(EndsWith(r.Output, c.report)) << r.Output;
+    EXPECT_EQ(r.Output.find("cannot open"), std::string::npos) << "nothing of it to the caller";
+    EXPECT_EQ(folder_.Slurp("errors.txt"), c.named);
+  }
+}
+
 }  // namespace

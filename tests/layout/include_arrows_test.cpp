@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // The folders of the programs and their layers.
 const std::map<std::string, int> kLayers = {
     {"doorkit", 0}, {"members", 1}, {"mail", 2},  {"matching", 3},
-    {"door", 4},    {"init", 4},    {"query", 4}, {"admin", 4},
+    {"door", 4},    {"init", 4},    {"query", 4}, {"admin", 4}, {"net", 4},
 };
 
 using Graph = std::map<std::string, std::set<std::string>>;

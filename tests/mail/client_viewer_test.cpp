@@ -120,6 +120,34 @@ TEST_F(ClientViewerTest, PagingWrapsAtBothEnds) {
   }
 }
 
+// The cursor keys as terminals send them (CSI and SS3 forms, with a
+// modifier too): Right and Up go up one, Left and Down down one; other
+// escape sequences do nothing. The key is echoed as the one the help line
+// names.
+TEST_F(ClientViewerTest, CursorKeysStepAndOtherSequencesDoNothing) {
+  const struct {
+    const char* what;
+    std::string keys;
+    std::vector<int> shown;
+    std::string echo;  // of the first key
+  } cases[] = {
+      {"Right", "\x1b[CQ", {3, 4}, ">"},
+      {"Up", "\x1b[AQ", {3, 4}, ">"},
+      {"Left", "\x1b[DQ", {3, 2}, "<"},
+      {"Down", "\x1b[BQ", {3, 2}, "<"},
+      {"application mode Up, Down", "\x1bOA\x1bOB\x1bOBQ", {3, 4, 3, 2}, ">"},
+      {"Ctrl-Right", "\x1b[1;5CQ", {3, 4}, ">"},
+      {"F1, F5, Home, Page Up", "\x1bOP\x1b[15~\x1b[H\x1b[5~Q", {3}, "Q"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(c.keys);
+    EXPECT_EQ(Selections(platform.Output()), c.shown);
+    EXPECT_NE(platform.Output().find(kHelp + c.echo + "\r\n"), std::string::npos);
+    EXPECT_EQ(platform.KeysLeft(), 0u);
+  }
+}
+
 TEST_F(ClientViewerTest, NewCallerAboveTheCountIsShownOnlyFirst) {
   CallerRecord = Person("New Person", 'F', "just registered");
   CallerRecordNo = 5;  // not in the file until the session ends

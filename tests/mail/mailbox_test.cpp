@@ -14,6 +14,7 @@
 
 #include "doorkit/door_session.h"
 #include "doorkit/posix_file_system.h"
+#include "doorkit/text_file_display.h"
 #include "mail/message_composer.h"
 #include "members/door_state.h"
 #include "tests/support/transcript.h"
@@ -241,6 +242,80 @@ TEST_F(MailboxTest, AFailedCutAfterTheWritePutsTheMailboxBack) {
     const ProgramResult r = RunForked(caller, c.body);
     EXPECT_EQ(r.Status, 101);
     EXPECT_EQ(folder_.Slurp("dlog3.dat"), c.after);
+  }
+}
+
+// The display reads a mailbox a block at a time and shows exactly what the
+// display of the same text held in memory shows: line ends, an LF after a
+// CR in the next block, a Ctrl-Z, lines far longer than a block.
+TEST_F(MailboxTest, ShownBlockByBlockAsTheTextIsShown) {
+  const std::size_t block = 65536;
+  const std::string cases[] = {
+      MailBlock("Ann", {"first"}) + MailBlock("Bob", {"second"}),
+      std::string(block - 1, 'a') + "\r\nafter the block\r\n",
+      std::string(block - 3, 'b') + "\r\n\r" + std::string(block, 'c') + "\nlf alone\r",
+      std::string(3 * block + 17, 'x'),  // one line, no CR
+      std::string(2 * block, 'd') + "\r\nend\x1A" + std::string(block, 'e'),
+      "\x1Anothing",
+      "",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.size());
+    folder_.Write("dlog3.dat", text);
+    ScriptedPlatform from_file;
+    Begin(from_file);
+    ShowMailbox(3);
+    ScriptedPlatform from_memory;
+    Begin(from_memory);
+    ShowText(text);
+    EXPECT_EQ(from_file.Output(), from_memory.Output());
+  }
+}
+
+// Mailboxes larger than a block: the end of the session moves what came
+// after the display to the front block by block; a write that fails
+// part-way (on any block, where the shown part is the longer or the
+// shorter one) leaves the file exactly as it was.
+TEST_F(MailboxTest, LargeMailboxesMoveInBlocksAndArePutBackOnFailure) {
+  auto blocks = [](const char* who, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+      out += MailBlock(who + std::to_string(i), {"a note " + std::to_string(i)});
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    int shown_blocks, later_blocks;
+    long fail_after;  // bytes written before an I/O error; 0 for none, below 0: before the end
+  } cases[] = {
+      {"shown longer, no failure", 900, 500, 0},
+      {"shown longer, fails in the second block", 900, 500, 70000},
+      {"shown longer, fails in the last block", 900, 500, -50},
+      {"shown shorter, no failure", 300, 1200, 0},
+      {"shown shorter, fails in the fourth block", 300, 1200, 200000},
+      {"shown within a block, fails at once", 100, 900, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string shown = blocks("Ann", c.shown_blocks);
+    const std::string later = blocks("Bob", c.later_blocks);
+    folder_.Write("dlog3.dat", shown);
+    FaultyFileSystem faulty;
+    const long fail_after = c.fail_after < 0 ? static_cast<long>(later.size()) + c.fail_after
+                                             : c.fail_after;
+    if (fail_after > 0) faulty.StopShort("dlog3.dat", static_cast<std::size_t>(fail_after), EIO);
+    ScriptedPlatform caller;
+    Begin(caller);
+    Type(caller, "x");  // the pause after the display
+    const ProgramResult r = RunForked(caller, [&] {
+      ShowNewMail();
+      folder_.Write("dlog3.dat", shown + later);  // arrived meanwhile
+      RemoveShownMail(3);
+    });
+    EXPECT_EQ(r.Status, fail_after > 0 ? 101 : 0);
+    const std::string after = folder_.Slurp("dlog3.dat");
+    EXPECT_TRUE(after == (fail_after > 0 ? shown + later : later)) << after.size() << " bytes left";
   }
 }
 

@@ -170,3 +170,13 @@ int FaultyFileSystem::Unlock(int fd, off_t start, off_t length) {
   if (Fails(FileCall::kUnlock, PathOf(fd))) return -1;
   return Real().Unlock(fd, start, length);
 }
+
+int FaultyFileSystem::MakeFolder(const std::string& path, mode_t mode) {
+  if (Fails(FileCall::kMakeFolder, path)) return -1;
+  return Real().MakeFolder(path, mode);
+}
+
+int FaultyFileSystem::ListFolder(const std::string& path, std::vector<std::string>& names) {
+  if (Fails(FileCall::kListFolder, path)) return -1;
+  return Real().ListFolder(path, names);
+}

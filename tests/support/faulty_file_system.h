@@ -35,6 +35,8 @@ enum class FileCall {
   kUnlink,
   kLock,
   kUnlock,
+  kMakeFolder,
+  kListFolder,
 };
 
 class FaultyFileSystem final : public ForwardingFileSystem {
@@ -80,6 +82,8 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   int Unlink(const std::string& path) override;
   int Lock(int fd, LockKind kind, off_t start, off_t length, double timeout_seconds) override;
   int Unlock(int fd, off_t start, off_t length) override;
+  int MakeFolder(const std::string& path, mode_t mode) override;
+  int ListFolder(const std::string& path, std::vector<std::string>& names) override;
 
  private:
   struct Fault {

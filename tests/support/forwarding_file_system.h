@@ -60,6 +60,12 @@ class ForwardingFileSystem : public FileSystem {
   int Unlock(int fd, off_t start, off_t length) override {
     return target_.Unlock(fd, start, length);
   }
+  int MakeFolder(const std::string& path, mode_t mode) override {
+    return target_.MakeFolder(path, mode);
+  }
+  int ListFolder(const std::string& path, std::vector<std::string>& names) override {
+    return target_.ListFolder(path, names);
+  }
 
  protected:
   // The real files, for a fake that must reach them past its own overrides.

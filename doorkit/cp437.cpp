@@ -1,4 +1,4 @@
-#include "admin/cp437.h"
+#include "doorkit/cp437.h"
 
 #include <cstdint>
 
@@ -49,5 +49,65 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (const char c : bytes) AppendUtf8(out, kCodePoints[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+bool IsPrintableCp437(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The code point that starts at `at` (moved past it); -1 for a sequence
+// that is not UTF-8 (overlong forms and surrogates included).
+long NextCodePoint(std::string_view utf8, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(utf8[at++]);
+  if (lead < 0x80) return lead;
+  int more = 0;
+  long cp = 0;
+  long least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    more = 1, cp = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    more = 2, cp = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    more = 3, cp = lead & 0x07, least = 0x10000;
+  } else {
+    return -1;
+  }
+  for (; more > 0; --more) {
+    if (at >= utf8.size()) return -1;
+    const auto next = static_cast<unsigned char>(utf8[at++]);
+    if ((next & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  return cp;
+}
+
+// The byte a code point stands for, among the printable bytes; -1 for none.
+int PrintableByteOf(long cp) {
+  if (cp >= 32 && cp <= 126) return static_cast<int>(cp);
+  for (int byte = 128; byte < 256; ++byte) {
+    if (kCodePoints[byte] == cp) return byte;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> Utf8ToPrintableCp437(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    const int byte = PrintableByteOf(NextCodePoint(utf8, at));
+    if (byte < 0) return std::nullopt;
+    out += static_cast<char>(byte);
+  }
   return out;
 }

@@ -1,6 +1,6 @@
 // Code page 437 to UTF-8: the letters, lines and pictures the code page
 // shows, and never a control code or an invalid byte sequence.
-#include "admin/cp437.h"
+#include "doorkit/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,35 @@ TEST(Cp437Test, AllBytesGiveValidUtf8WithOneCharacterEachAndNoControlCodes) {
     EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << "a control code";
   }
   EXPECT_EQ(characters, 256u);
+}
+
+TEST(Cp437Test, PrintableTextComesBackFromUtf8ByteForByte) {
+  std::string printable;
+  for (int b = 32; b < 256; ++b) {
+    if (b != 127) printable += static_cast<char>(b);
+  }
+  EXPECT_TRUE(IsPrintableCp437(printable));
+  EXPECT_EQ(Utf8ToPrintableCp437(Cp437ToUtf8(printable)), printable);
+}
+
+TEST(Cp437Test, ControlBytesTheirPicturesAndForeignTextAreNotPrintableText) {
+  for (const char byte : {'\0', '\x01', '\r', '\n', '\x1b', '\x1f', '\x7f'}) {
+    EXPECT_FALSE(IsPrintableCp437(std::string("ab") + byte)) << static_cast<int>(byte);
+    EXPECT_EQ(Utf8ToPrintableCp437(std::string("ab") + byte), std::nullopt)
+        << static_cast<int>(byte);
+  }
+  const char* refused[] = {
+      "\u263A",          // the picture of byte 1
+      "\u2302",          // the picture of byte 127
+      "\u20AC",          // a character the code page lacks
+      "\xC3",            // a sequence cut short
+      "\xC0\xA0",        // an overlong space
+      "\xED\xA0\x80",    // a surrogate
+      "\xF4\x90\x80\x80",  // past the last code point
+      "\xFF",
+  };
+  for (const char* text : refused) EXPECT_EQ(Utf8ToPrintableCp437(text), std::nullopt) << text;
+  EXPECT_EQ(Utf8ToPrintableCp437("J\u00FCrgen \u00A0"), "J\x81rgen \xFF");
 }
 
 }  // namespace

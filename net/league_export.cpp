@@ -1,0 +1,116 @@
+#include "net/league_export.h"
+
+#include <unistd.h>
+
+#include <map>
+
+#include "net/flow_file.h"
+#include "net/league_config.h"
+#include "net/net_files.h"
+#include "net/net_state.h"
+#include "net/outgoing_queue.h"
+#include "net/snapshot.h"
+
+namespace {
+
+std::string CurrentFolder() {
+  char path[4096];
+  if (::getcwd(path, sizeof path) == nullptr) FailOnFile(".", "the folder's path is unknown", errno);
+  return path;
+}
+
+// Lists every packet of ours in net/out/ that its flow file does not list
+// yet (the new ones, and any a busy node or a crash left); false when a
+// node stayed busy.
+bool AttachWaitingPackets(const LeagueSettings& league, std::ostream& err, double busy_wait) {
+  const std::string out_folder = CurrentFolder() + "/" + kNetOutFolder;
+  bool all = true;
+  for (const std::string& file : FolderNames(kNetOutFolder)) {
+    const std::optional<PacketName> name = ParsePacketFileName(file);
+    if (!name || !(name->From == league.Address)) continue;
+    if (league.BoardAt(name->To) == nullptr) {
+      err << "pairnet: " << kNetOutFolder << "/" << file << " is for "
+          << FormatFtnAddress(name->To) << ", which is no longer in [boards]; not sent\n";
+      all = false;
+      continue;
+    }
+    const std::string outbound = ZoneOutbound(league.Outbound, league.Address.Zone, name->To);
+    if (AttachToFlowFile(outbound, name->To, out_folder + "/" + file, busy_wait) ==
+        AttachResult::kBusy) {
+      err << "pairnet: " << outbound << "/" << FlowBaseName(name->To)
+          << ".bsy: the mailer is busy with " << FormatFtnAddress(name->To) << "; "
+          << kNetOutFolder << "/" << file << " waits for the next export\n";
+      all = false;
+    }
+  }
+  return all;
+}
+
+}  // namespace
+
+int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds) {
+  const LeagueSettings league = LoadLeague();
+  NetState state = LoadNetState();
+  EnsureFolder(kNetFolder);
+  EnsureFolder(kNetOutFolder);
+  int status = 0;
+
+  const std::vector<PacketMember> snapshot = TakeSnapshot();
+  const OutgoingQueue queue = ReadOutgoingQueue();
+  std::map<std::string, std::vector<const QueuedMessage*>> by_board;
+  for (const QueuedMessage& queued : queue.Waiting) {
+    by_board[FormatFtnAddress(queued.To)].push_back(&queued);
+  }
+  for (const auto& [address, messages] : by_board) {
+    FtnAddress to;
+    ParseFtnAddress(address, to);
+    if (league.BoardAt(to) == nullptr) {
+      err << "pairnet: " << messages.size() << " message(s) in " << kOutgoingMailFileName
+          << " for " << address << ", which is not in [boards], wait\n";
+      status = 1;
+    }
+  }
+  if (!queue.Damaged.empty()) {
+    err << "pairnet: " << kOutgoingMailFileName << ": " << queue.Damaged.size()
+        << " damaged record(s) dropped\n";
+    status = 1;
+  }
+
+  // The sequence numbers are taken for good before any packet exists, so
+  // that no number is ever given twice, whatever happens after.
+  const std::uint32_t first = state.Sequence + 1;
+  state.Sequence += static_cast<std::uint32_t>(league.Boards.size());
+  SaveNetState(state);
+
+  std::vector<long> taken = queue.Damaged;
+  const std::string written = UtcNow();
+  for (std::size_t i = 0; i < league.Boards.size(); ++i) {
+    const LeagueBoard& board = league.Boards[i];
+    Packet packet;
+    packet.From = league.Address;
+    packet.To = board.Address;
+    packet.BoardName = league.BoardName;
+    packet.Sequence = first + static_cast<std::uint32_t>(i);
+    packet.Written = written;
+    packet.Members = snapshot;
+    std::vector<long> in_packet;
+    for (const QueuedMessage* queued : by_board[FormatFtnAddress(board.Address)]) {
+      if (packet.Messages.size() == kPacketMessageLimit) break;  // the rest go next time
+      packet.Messages.push_back(queued->Message);
+      in_packet.push_back(queued->Index);
+    }
+    const std::string file = PacketFileName({packet.From, packet.To, packet.Sequence});
+    WriteNewFileWhole(std::string(kNetOutFolder) + "/" + file, WritePacket(packet));
+    taken.insert(taken.end(), in_packet.begin(), in_packet.end());
+    state.Boards[FormatFtnAddress(board.Address)].MessagesOut += static_cast<long>(in_packet.size());
+    out << board.Name << " (" << FormatFtnAddress(board.Address) << "): " << snapshot.size()
+        << " member(s), " << in_packet.size() << " message(s) in " << kNetOutFolder << "/" << file
+        << "\n";
+  }
+  if (!taken.empty()) MarkSent(taken);
+  state.ExportedAt = written;
+  SaveNetState(state);
+
+  if (!AttachWaitingPackets(league, err, busy_wait_seconds)) status = 1;
+  return status;
+}

@@ -1,0 +1,201 @@
+#include "net/league_import.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include "doorkit/file_system.h"
+#include "mail/mailbox.h"
+#include "members/member_file.h"
+#include "members/retired_member.h"
+#include "net/league_config.h"
+#include "net/net_files.h"
+#include "net/net_state.h"
+#include "net/snapshot.h"
+
+namespace {
+
+struct Arrival {
+  std::string File;  // the name in the inbound
+  PacketName Name;
+  Packet Contents;
+};
+
+// True when record `no` of people.dat is an active member named `name`.
+bool AddresseeHolds(std::uint16_t no, const std::string& name) {
+  bool holds = false;
+  WithDoorFile(kMemberFileName, [&] {
+    MemberFile file;
+    if (no < file.RecordCount()) {
+      file.Seek(no);
+      const PersonRecord& record = file.Next();
+      holds = HasName(record, name) && !IsRetired(record);
+    }
+    file.Close();
+  });
+  return holds;
+}
+
+class Importer {
+ public:
+  Importer(std::ostream& out, std::ostream& err)
+      : out_(out), err_(err), league_(LoadLeague()), state_(LoadNetState()) {}
+
+  int Run() {
+    EnsureFolder(kNetFolder);
+    EnsureFolder(kNetBadFolder);
+    std::vector<Arrival> arrivals;
+    for (const std::string& file : FolderNames(league_.Inbound)) {
+      const std::optional<PacketName> name = ParsePacketFileName(file);
+      if (!name) continue;  // not ours
+      if (std::optional<Packet> packet = Validate(file, *name)) {
+        arrivals.push_back({file, *name, std::move(*packet)});
+      }
+    }
+    // Each board's packets in the order it wrote them.
+    std::sort(arrivals.begin(), arrivals.end(), [](const Arrival& a, const Arrival& b) {
+      return std::tie(a.Name.From.Zone, a.Name.From.Net, a.Name.From.Node, a.Name.Sequence) <
+             std::tie(b.Name.From.Zone, b.Name.From.Net, b.Name.From.Node, b.Name.Sequence);
+    });
+    for (const Arrival& arrival : arrivals) File(arrival);
+    ForgetVanishedFilings();
+    return refused_ > 0 ? 1 : 0;
+  }
+
+ private:
+  std::string InboundPath(const std::string& file) const { return league_.Inbound + "/" + file; }
+
+  // The packet, or none when it was refused.
+  std::optional<Packet> Validate(const std::string& file, const PacketName& name) {
+    const std::string from = FormatFtnAddress(name.From);
+    struct stat st;
+    if (CurrentFileSystem().StatPath(InboundPath(file), st) != 0) {
+      FailOnFile(InboundPath(file), "cannot be read", errno);
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > kPacketSizeLimit) {
+      Refuse(file, from, "oversized: " + std::to_string(st.st_size) + " bytes, the limit is " +
+                             std::to_string(kPacketSizeLimit));
+      return std::nullopt;
+    }
+    if (league_.BoardAt(name.From) == nullptr) {
+      Refuse(file, from, "unknown sender " + from + ": not in [boards]");
+      return std::nullopt;
+    }
+    if (!(name.To == league_.Address)) {
+      Refuse(file, from, "addressed to " + FormatFtnAddress(name.To) + ", not to this board");
+      return std::nullopt;
+    }
+    const std::optional<std::string> bytes = ReadWholeFile(InboundPath(file));
+    if (!bytes) return std::nullopt;  // gone meanwhile
+    std::string reason;
+    std::optional<Packet> packet = ReadPacket(*bytes, reason);
+    if (!packet) {
+      Refuse(file, from, reason);
+      return std::nullopt;
+    }
+    if (!(packet->From == name.From) || !(packet->To == name.To) ||
+        packet->Sequence != name.Sequence) {
+      Refuse(file, from, "the name does not match the contents (from " +
+                             FormatFtnAddress(packet->From) + ", to " +
+                             FormatFtnAddress(packet->To) + ", sequence " +
+                             std::to_string(packet->Sequence) + ")");
+      return std::nullopt;
+    }
+    return packet;
+  }
+
+  void File(const Arrival& arrival) {
+    const std::string from = FormatFtnAddress(arrival.Name.From);
+    const LeagueBoard& board = *league_.BoardAt(arrival.Name.From);
+    BoardState& known = state_.Boards[from];
+    if (known.Filing != arrival.File) {
+      if (arrival.Name.Sequence <= known.Sequence) {
+        Refuse(arrival.File, from,
+               (arrival.Name.Sequence == known.Sequence ? "repeated: sequence " : "older: sequence ") +
+                   std::to_string(arrival.Name.Sequence) + ", the newest taken from " + from +
+                   " is " + std::to_string(known.Sequence));
+        return;
+      }
+      std::vector<RemoteMemberRecord> snapshot;
+      for (const PacketMember& member : arrival.Contents.Members) {
+        snapshot.push_back(RemoteRecord(member, board.Address, board.Name));
+      }
+      ReplaceLeagueFile(WithSnapshot(ReadLeagueFile(), league_, board.Address, snapshot));
+      known.Sequence = arrival.Name.Sequence;
+      known.Written = arrival.Contents.Written;
+      known.TakenAt = UtcNow();
+      known.Members = static_cast<long>(snapshot.size());
+      known.Filing = arrival.File;
+      known.Delivered = 0;
+      SaveNetState(state_);
+    }
+    const auto& messages = arrival.Contents.Messages;
+    long delivered = 0, dropped = 0;
+    for (std::size_t i = static_cast<std::size_t>(known.Delivered); i < messages.size(); ++i) {
+      const PacketMessage& message = messages[i];
+      if (AddresseeHolds(message.ToNo, message.ToName)) {
+        const auto no = static_cast<std::int16_t>(message.ToNo);
+        WithDoorFile(MailboxFileName(no),
+                     [&] { AppendToMailbox(no, MessageBlock(message.FromName + "@" + board.Name, message.Lines)); });
+        ++known.MessagesIn;
+        ++delivered;
+      } else {
+        ++known.Dropped;
+        ++dropped;
+      }
+      ++known.Delivered;
+      SaveNetState(state_);
+    }
+    RemoveFile(InboundPath(arrival.File));
+    known.Filing.clear();
+    SaveNetState(state_);
+    out_ << board.Name << " (" << from << "): sequence " << arrival.Name.Sequence << ", "
+         << known.Members << " member(s), " << delivered << " message(s) delivered";
+    if (dropped > 0) out_ << ", " << dropped << " dropped (addressee gone)";
+    out_ << "\n";
+  }
+
+  // A filing noted in net/state whose packet is no longer in the inbound
+  // ended after the packet was removed.
+  void ForgetVanishedFilings() {
+    bool changed = false;
+    for (auto& [address, known] : state_.Boards) {
+      if (!known.Filing.empty() && !PathExists(InboundPath(known.Filing))) {
+        known.Filing.clear();
+        changed = true;
+      }
+    }
+    if (changed) SaveNetState(state_);
+  }
+
+  // Moves the packet to net/bad/ with NAME.why beside it, and counts it.
+  void Refuse(const std::string& file, const std::string& from, const std::string& reason) {
+    std::string target = std::string(kNetBadFolder) + "/" + file;
+    for (int n = 2; PathExists(target) || PathExists(target + ".why"); ++n) {
+      target = std::string(kNetBadFolder) + "/" + file + "." + std::to_string(n);
+    }
+    WriteNewFileWhole(target + ".why", reason + "\n");
+    MoveFile(InboundPath(file), target);
+    const bool known_sender = [&] {
+      FtnAddress address;
+      return ParseFtnAddress(from, address) && league_.BoardAt(address) != nullptr;
+    }();
+    if (known_sender) ++state_.Boards[from].Refused;
+    AddRefusal(state_, {UtcNow(), file, from, reason});
+    SaveNetState(state_);
+    err_ << "pairnet: refused " << file << " from " << from << ": " << reason << "; moved to "
+         << target << "\n";
+    ++refused_;
+  }
+
+  std::ostream& out_;
+  std::ostream& err_;
+  const LeagueSettings league_;
+  NetState state_;
+  int refused_ = 0;
+};
+
+}  // namespace
+
+int RunImport(std::ostream& out, std::ostream& err) { return Importer(out, err).Run(); }

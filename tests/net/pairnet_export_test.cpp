@@ -1,0 +1,190 @@
+// pairnet export, in process: what leaves the board and what never does,
+// the packets listed in the mailer's flow files under its .bsy rule, the
+// outgoing queue taken exactly once, and a full disk that leaves the
+// queue and the outbound as they were.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "members/retired_member.h"
+#include "net/league_export.h"
+#include "net/net_files.h"
+#include "net/outgoing_queue.h"
+#include "tests/net/league_folder.h"
+#include "tests/support/faulty_file_system.h"
+
+namespace {
+
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PersonRecord lara = MakeMember("Lara Young", 'F');
+    lara.Phone.Assign("555-0101");
+    lara.HairColor.Assign("Red");
+    lara.Age.Assign("33");
+    lara.Description.Assign("Caf\x82 owner");  // code page 437
+    SetAllAnswers(lara, 3);
+    lara.Answer(48) = 4;  // never asked, never sent
+    PersonRecord retired = MakeMember("Gone Away", 'M');
+    RetireRecord(retired);
+    PersonRecord lower = MakeMember("Bo Lind", 'm');
+    PersonRecord blank = MakeMember("No Gender", ' ');
+    PersonRecord control = MakeMember("Evil\x1b[2J", 'F');
+    WriteMemberFile(board_.folder, {lara, retired, lower, blank, control});
+  }
+  int Export(double busy_wait = 0.2) {
+    out_.str("");
+    err_.str("");
+    return RunExport(out_, err_, busy_wait);
+  }
+  // The packets in net/out/ for `to`, read back.
+  std::vector<Packet> PacketsFor(const FtnAddress& to) {
+    std::vector<Packet> packets;
+    for (const std::string& file : board_.Names("net/out")) {
+      const std::optional<PacketName> name = ParsePacketFileName(file);
+      if (!name || !(name->To == to)) continue;
+      std::string reason;
+      std::optional<Packet> p = ReadPacket(board_.folder.Slurp("net/out/" + file), reason);
+      EXPECT_TRUE(p) << file << ": " << reason;
+      if (p) packets.push_back(*p);
+    }
+    return packets;
+  }
+  std::string Flow(const std::string& base) { return board_.folder.Slurp("out/" + base + ".flo"); }
+
+  LeagueFolder board_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(ExportTest, TheSnapshotHoldsActiveMembersAndNeverAPhone) {
+  ASSERT_EQ(Export(), 0) << err_.str();
+  const std::vector<Packet> to_a = PacketsFor(kBoardA);
+  ASSERT_EQ(to_a.size(), 1u);
+  const Packet& p = to_a[0];
+  EXPECT_TRUE(p.From == kBoardB);
+  EXPECT_EQ(p.BoardName, "Lonely Hearts");
+  ASSERT_EQ(p.Members.size(), 2u) << "not the retired one, the blank gender or the control bytes";
+  EXPECT_EQ(p.Members[0].No, 1);
+  EXPECT_EQ(p.Members[0].Name, "Lara Young");
+  EXPECT_EQ(p.Members[0].Hair, "Red");
+  EXPECT_EQ(p.Members[0].Age, "33");
+  EXPECT_EQ(p.Members[0].Description, "Caf\x82 owner");
+  EXPECT_EQ(p.Members[0].Answers[46], 3);
+  EXPECT_EQ(p.Members[1].No, 3);
+  EXPECT_EQ(p.Members[1].Gender, 'M') << "upper-cased as the match list reads it";
+  for (const std::string& file : board_.Names("net/out")) {
+    EXPECT_EQ(board_.folder.Slurp("net/out/" + file).find("555-0101"), std::string::npos);
+  }
+  EXPECT_EQ(PacketsFor(kBoardC).size(), 1u);
+  EXPECT_NE(PacketsFor(kBoardA)[0].Sequence, PacketsFor(kBoardC)[0].Sequence);
+}
+
+TEST_F(ExportTest, PacketsAreListedInTheFlowFilesOnceAndTheBusyNodeWaits) {
+  board_.folder.Write("out/00010064.flo", "^/elsewhere/mail.pkt");  // the mailer's own line, no end
+  ASSERT_EQ(Export(), 0) << err_.str();
+  const std::string first_a = board_.Names("net/out")[0];
+  EXPECT_EQ(Flow("00010064"),
+            "^/elsewhere/mail.pkt\n^" + board_.folder.Path() + "/net/out/" + first_a + "\n");
+  EXPECT_EQ(Flow("00010066").substr(0, 1), "^");
+  EXPECT_FALSE(board_.folder.Exists("out/00010064.bsy")) << "the .bsy goes after";
+  EXPECT_FALSE(board_.folder.Exists("out/00010064.flo.new"));
+
+  // While the mailer holds A's node, A's packet waits in net/out/; C's is listed.
+  board_.folder.Write("out/00010064.bsy", "");
+  EXPECT_EQ(Export(), 1);
+  EXPECT_NE(err_.str().find("00010064.bsy: the mailer is busy with 21:1/100"), std::string::npos)
+      << err_.str();
+  const std::string flow_while_busy = Flow("00010064");
+  EXPECT_EQ(std::count(flow_while_busy.begin(), flow_while_busy.end(), '\n'), 2);
+  const std::string flow_c = Flow("00010066");
+  EXPECT_EQ(std::count(flow_c.begin(), flow_c.end(), '^'), 2);
+  EXPECT_TRUE(board_.folder.Exists("out/00010064.bsy")) << "the mailer's is left alone";
+
+  // Once it is free, the next export lists the one that waited and its own.
+  board_.folder.Write("out/00010064.flo", "");  // the mailer sent what it listed
+  for (const std::string& file : board_.Names("net/out")) {
+    if (file == first_a) std::filesystem::remove(board_.folder.Path() + "/net/out/" + file);
+  }
+  std::filesystem::remove(board_.folder.Path() + "/out/00010064.bsy");
+  ASSERT_EQ(Export(), 0) << err_.str();
+  const std::string flow = Flow("00010064");
+  EXPECT_EQ(std::count(flow.begin(), flow.end(), '^'), 2) << flow;
+  EXPECT_EQ(PacketsFor(kBoardA).size(), 2u);
+}
+
+TEST_F(ExportTest, AnotherZoneGoesToItsOwnOutbound) {
+  board_.folder.Write("pairloom.ini",
+                      "[board]\nname = Lonely Hearts\naddress = 21:1/101\n[mailer]\noutbound = " +
+                          board_.Outbound() + "\ninbound = " + board_.Inbound() +
+                          "\n[boards]\n2:250/7 = Far Away\n");
+  ASSERT_EQ(Export(), 0) << err_.str();
+  EXPECT_TRUE(board_.folder.Exists("out.002/00fa0007.flo"));
+}
+
+TEST_F(ExportTest, QueuedMessagesGoOnceToTheirBoardAndLaterOnesWait) {
+  board_.folder.Write("league-out.dat",
+                      QueueRecord(kBoardA, 5, "Jane Roe", "Lara Young", {"Hello Jane!"}) +
+                          QueueRecord(kBoardC, 2, "Kim", "Bo Lind", {"Hi", "there"}) +
+                          QueueRecord(kBoardA, 6, "Max Moe", "Bo Lind", {}));
+  ASSERT_EQ(Export(), 0) << err_.str();
+  const Packet to_a = PacketsFor(kBoardA)[0];
+  ASSERT_EQ(to_a.Messages.size(), 2u);
+  EXPECT_EQ(to_a.Messages[0], (PacketMessage{5, "Jane Roe", "Lara Young", {"Hello Jane!"}}));
+  EXPECT_EQ(to_a.Messages[1].ToName, "Max Moe");
+  EXPECT_EQ(PacketsFor(kBoardC)[0].Messages,
+            (std::vector<PacketMessage>{{2, "Kim", "Bo Lind", {"Hi", "there"}}}));
+  EXPECT_EQ(board_.folder.Slurp("league-out.dat"), "") << "all sent: emptied";
+
+  // A record the door appends while export builds its packets stays.
+  board_.folder.Write("league-out.dat", QueueRecord(kBoardA, 5, "Jane Roe", "Lara", {"first"}));
+  const OutgoingQueue taken = ReadOutgoingQueue();
+  ASSERT_EQ(taken.Waiting.size(), 1u);
+  const std::string late = QueueRecord(kBoardC, 2, "Kim", "Lara", {"late"});
+  board_.folder.Write("league-out.dat", board_.folder.Slurp("league-out.dat") + late);
+  MarkSent({taken.Waiting[0].Index});
+  const std::string queue = board_.folder.Slurp("league-out.dat");
+  ASSERT_EQ(queue.size(), 740u);
+  EXPECT_EQ(queue.substr(0, 4), "PLM0");
+  EXPECT_EQ(queue.substr(370), late);
+  const OutgoingQueue next = ReadOutgoingQueue();
+  ASSERT_EQ(next.Waiting.size(), 1u);
+  EXPECT_EQ(next.Waiting[0].Message.Lines, std::vector<std::string>{"late"});
+}
+
+TEST_F(ExportTest, DamagedQueueRecordsAreDroppedAndSaidSo) {
+  std::string damaged = QueueRecord(kBoardA, 5, "Jane", "Lara", {"x"});
+  damaged[64] = 9;  // nine lines
+  board_.folder.Write("league-out.dat",
+                      damaged + QueueRecord(kBoardA, 5, "Jane", "Lara", {"fine"}) +
+                          QueueRecord({21, 1, 999}, 1, "Who", "Lara", {"no such board"}));
+  EXPECT_EQ(Export(), 1);
+  EXPECT_NE(err_.str().find("league-out.dat: 1 damaged record(s) dropped"), std::string::npos);
+  EXPECT_NE(err_.str().find("1 message(s) in league-out.dat for 21:1/999, which is not in "
+                            "[boards], wait"),
+            std::string::npos)
+      << err_.str();
+  ASSERT_EQ(PacketsFor(kBoardA)[0].Messages.size(), 1u);
+  EXPECT_EQ(ReadOutgoingQueue().Waiting.size(), 1u) << "the one for 21:1/999 still waits";
+}
+
+TEST_F(ExportTest, AFullDiskLeavesTheQueueAndTheOutboundAsTheyWere) {
+  const std::string queue = QueueRecord(kBoardA, 5, "Jane Roe", "Lara Young", {"Hello!"});
+  board_.folder.Write("league-out.dat", queue);
+  {
+    FaultyFileSystem faulty;
+    // The state takes sequences 1 and 2; the first packet is to A.
+    faulty.ShortWrites("net/out/" + PacketFileName({kBoardB, kBoardA, 1}) + ".new", 100);
+    std::ostringstream out, err;
+    EXPECT_THROW(RunExport(out, err, 0.2), NetFileError);
+  }
+  EXPECT_EQ(board_.folder.Slurp("league-out.dat"), queue);
+  EXPECT_TRUE(board_.Names("net/out").empty());
+  EXPECT_TRUE(board_.Names("out").empty());
+  ASSERT_EQ(Export(), 0) << err_.str();
+  const std::vector<Packet> to_a = PacketsFor(kBoardA);
+  ASSERT_EQ(to_a.size(), 1u);
+  EXPECT_EQ(to_a[0].Sequence, 3u) << "no sequence number is given twice";
+  EXPECT_EQ(to_a[0].Messages.size(), 1u);
+}
+
+}  // namespace
