@@ -67,7 +67,7 @@ bool FuzzPlatform::WriteBytes(std::string_view bytes) {
   if (on_write) on_write(bytes);
   sent_ += bytes;
   last_write_ = bytes;
-  if (bytes.find("Time expired.") != std::string_view::npos) expired_ = true;
+  if (bytes == "Time expired.\r\n") expired_ = true;
   if (gone_) return false;
   delivered_ += bytes;
   return true;
