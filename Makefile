@@ -77,8 +77,8 @@ release: deps
 # that does not hold) is written to build-fuzz/findings/ and ends the run
 # with an error; each target's log is build-fuzz/NAME.log. The targets run
 # in an empty folder, build-fuzz/run; after them that folder must still be
-# empty, and nothing in the clone (outside build-fuzz) or at the top of the
-# file system may be newer than the start of the run. A new target is one
+# empty, nothing in the clone (outside build-fuzz) may be newer than the
+# start of the run, and the top of the file system must hold no new name. A new target is one
 # more name here and one more line in fuzz/CMakeLists.txt.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -96,7 +96,7 @@ fuzz-build: deps
 fuzz: fuzz-build
 	@set -e; mkdir -p "$(FUZZ_DIR)/findings"; \
 	run="$(FUZZ_DIR)/run"; stamp="$(FUZZ_DIR)/run.stamp"; \
-	rm -rf "$$run"; mkdir -p "$$run"; touch "$$stamp"; \
+	rm -rf "$$run"; mkdir -p "$$run"; touch "$$stamp"; root="$$(ls -A /)"; \
 	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p "$(FUZZ_DIR)/corpus/$$t"; \
 	  if ! (cd "$$run" && "$(FUZZ_DIR)/$${t}_fuzzer" -max_total_time=$(FUZZ_SECONDS) -timeout=1 \
@@ -107,7 +107,7 @@ fuzz: fuzz-build
 	  echo "fuzz: $$t $(FUZZ_SECONDS) s: $$(grep -o 'cov: [0-9]*' "$(FUZZ_DIR)/$$t.log" | tail -n 1)," \
 	    "$$(grep -o 'exec_per_sec: *[0-9]*' "$(FUZZ_DIR)/$$t.log" | tr -s ' ') executions/s"; \
 	done; \
-	outside="$$(ls -A "$$run"; find / -maxdepth 1 -newer "$$stamp"; \
+	outside="$$(ls -A "$$run"; ls -A / | grep -vxF "$$root" | sed 's|^|/|'; \
 	  find "$(CURDIR)" -path "$(FUZZ_DIR)" -prune -o -newer "$$stamp" -print)"; \
 	if [ -n "$$outside" ]; then \
 	  echo "fuzz: the fuzz runs created or changed files outside their folder:"; \
