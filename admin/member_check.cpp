@@ -209,7 +209,7 @@ std::vector<long> RepairImage(MemberFileImage& image, std::vector<std::string>& 
 // Repairs people.dat under the exclusive lock; returns the faults left.
 std::vector<std::string> Repair(std::ostream& out) {
   BoardFile file(kMemberFileName, BoardFile::Access::kReadWrite);
-  BoardFile::Lock lock(file, LockKind::kExclusive);
+  const MemberFileWriteLock lock(file);
   MemberFileImage image = ReadMemberFile(file, false);
   const std::string original = FileBytes(image);
   std::vector<std::string> done;

@@ -14,7 +14,7 @@ void RetireMember(std::ostream& out, const std::string& which) {
   bool was_retired = false;
   {
     BoardFile file(kMemberFileName, BoardFile::Access::kReadWrite);
-    BoardFile::Lock lock(file, LockKind::kExclusive);
+    const MemberFileWriteLock lock(file);
     const MemberFileImage image = ReadMemberFile(file, false);
     member_no = FindMember(image, which);
     PersonRecord record = image.Records[static_cast<std::size_t>(member_no)];

@@ -144,7 +144,7 @@ void SeedMembers(std::ostream& out, const SeedOptions& options) {
   Random random(options.Seed);
   const Camps camps = MakeCamps(random);
   BoardFile file(kMemberFileName, BoardFile::Access::kReadWrite);
-  BoardFile::Lock lock(file, LockKind::kExclusive);
+  const MemberFileWriteLock lock(file);
   const MemberFileImage image = ReadMemberFile(file, false);
   if (image.Count() == 0) Fail(kMemberFileName, "no header record; run pairinit first");
   if (!image.Tail.empty()) {

@@ -1,6 +1,7 @@
 #include "doorkit/settings_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,17 +12,12 @@
 
 namespace {
 
+// A settings file is a few lines; anything this large is some other file.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -79,9 +75,17 @@ bool ParseLines(std::string_view text, SettingsFile& out, std::string& error) {
 
 }  // namespace
 
+bool SameSettingName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
 const SettingsSection* SettingsFile::Section(std::string_view name) const {
   for (const SettingsSection& section : sections) {
-    if (SameName(section.name, name)) return &section;
+    if (SameSettingName(section.name, name)) return &section;
   }
   return nullptr;
 }
@@ -90,7 +94,7 @@ const std::string* SettingsFile::Value(std::string_view section, std::string_vie
   const SettingsSection* found = Section(section);
   if (found == nullptr) return nullptr;
   for (const Setting& setting : found->settings) {
-    if (SameName(setting.key, key)) return &setting.value;
+    if (SameSettingName(setting.key, key)) return &setting.value;
   }
   return nullptr;
 }
@@ -107,15 +111,27 @@ SettingsStatus LoadSettings(const std::string& path, SettingsFile& out, std::str
   out = SettingsFile{};
   error.clear();
   FileSystem& fs = CurrentFileSystem();
-  const int fd = TryOpenTextFile(path, O_RDONLY);
+  // (Without waiting for a writer, should the name be a FIFO.)
+  const int fd = TryOpenTextFile(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
     error = path + ": " + std::strerror(err);
     return err == ENOENT ? SettingsStatus::kMissing : SettingsStatus::kUnreadable;
   }
+  struct stat st;
+  if (fs.Stat(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+    fs.Close(fd);
+    error = path + ": not a plain file";
+    return SettingsStatus::kUnreadable;
+  }
   std::string text;
   char buffer[4096];
   for (;;) {
+    if (text.size() > kMaxSettingsBytes) {
+      fs.Close(fd);
+      error = path + ": larger than " + std::to_string(kMaxSettingsBytes) + " bytes";
+      return SettingsStatus::kBad;
+    }
     const ssize_t n = fs.Read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

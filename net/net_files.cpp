@@ -59,10 +59,10 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Writes `bytes` into a new file at `path` (flags O_EXCL or O_TRUNC) and
-// syncs it; on failure the file is removed and the error thrown.
-void WriteSynced(const std::string& path, std::string_view bytes, int create_flag) {
-  const int fd = Fs().Open(path, O_WRONLY | O_CREAT | create_flag, 0644);
+// Writes `bytes` into the file at `path`, made anew, and syncs it; on
+// failure the file is removed and the error thrown.
+void WriteSynced(const std::string& path, std::string_view bytes) {
+  const int fd = Fs().Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) FailOnFile(path, "cannot be created", errno);
   if (!WriteAll(fd, bytes) || Fs().Sync(fd) != 0) {
     const int err = errno;
@@ -138,27 +138,50 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+StrangerFile ReadStrangerFile(const std::string& path, std::size_t limit) {
+  StrangerFile file;
+  const int fd = Fs().Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (fd < 0) {
+    if (errno == ENOENT) return file;
+    if (errno == ELOOP) {
+      file.Is = StrangerFile::Kind::kNotAFile;
+      return file;
+    }
+    FailOnFile(path, "cannot be opened", errno);
+  }
+  struct stat st;
+  if (Fs().Stat(fd, st) != 0) {
+    const int err = errno;
+    Fs().Close(fd);
+    FailOnFile(path, "cannot be read", err);
+  }
+  Fs().Close(fd);
+  if (!S_ISREG(st.st_mode)) {
+    file.Is = StrangerFile::Kind::kNotAFile;
+  } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    file.Is = StrangerFile::Kind::kOversized;
+    file.Size = st.st_size;
+  } else if (std::optional<std::string> bytes = ReadWholeFile(path)) {
+    file.Is = StrangerFile::Kind::kBytes;
+    file.Bytes = std::move(*bytes);
+  }
+  return file;
+}
+
 void ReplaceFileWhole(const std::string& path, std::string_view bytes) {
   const std::string beside = path + ".new";
-  WriteSynced(beside, bytes, O_TRUNC);
+  WriteSynced(beside, bytes);
   if (Fs().Rename(beside, path) != 0) {
     const int err = errno;
     Fs().Unlink(beside);
-    FailOnFile(path, "cannot be replaced", err);
+    FailOnFile(path, "cannot be renamed into place", err);
   }
   SyncFolder(path);
 }
 
 void WriteNewFileWhole(const std::string& path, std::string_view bytes) {
   if (PathExists(path)) FailOnFile(path, "exists already");
-  const std::string beside = path + ".new";
-  WriteSynced(beside, bytes, O_TRUNC);
-  if (Fs().Rename(beside, path) != 0) {
-    const int err = errno;
-    Fs().Unlink(beside);
-    FailOnFile(path, "cannot be written", err);
-  }
-  SyncFolder(path);
+  ReplaceFileWhole(path, bytes);
 }
 
 void MoveFile(const std::string& from, const std::string& to) {

@@ -1,8 +1,11 @@
 // The real pairnet: its commands, its exit statuses (0 done, 1 refused, 2
 // bad arguments, 3 a file problem) and the reason it gives for each.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include "doorkit/file_system.h"
 
 #include "tests/net/league_folder.h"
 #include "tests/support/child_process.h"
@@ -46,7 +49,25 @@ TEST(PairnetCliTest, EachOutcomeHasItsExitStatusAndReason) {
     EXPECT_EQ(run.Status, c.status) << what << ": " << run.Output;
     EXPECT_NE(run.Output.find(c.said), std::string::npos) << what << ": " << run.Output;
   }
-  // An inbound that cannot be read is a file problem, named.
+  // One run at a time in a folder: a second is refused while the first holds net/lock.
+  {
+    const int fd = CurrentFileSystem().Open(board.folder.Path() + "/net/lock", O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(CurrentFileSystem().Lock(fd, LockKind::kExclusive, 0, 0, 0), 0);
+    const ProgramResult second = Pairnet({"-C", board.folder.Path(), "import"});
+    EXPECT_EQ(second.Status, 1);
+    EXPECT_NE(second.Output.find("another pairnet runs in this folder now (net/lock)"),
+              std::string::npos)
+        << second.Output;
+    CurrentFileSystem().Close(fd);
+  }
+  // An outbound or an inbound that is not there is a file problem, named.
+  std::filesystem::remove_all(board.Outbound());
+  const ProgramResult no_outbound = Pairnet({"-C", board.folder.Path(), "export"});
+  EXPECT_EQ(no_outbound.Status, 3);
+  EXPECT_NE(no_outbound.Output.find(board.Outbound() + ": no such folder ([mailer] outbound"),
+            std::string::npos)
+      << no_outbound.Output;
   std::filesystem::remove_all(board.Inbound());
   const ProgramResult run = Pairnet({"-C", board.folder.Path(), "import"});
   EXPECT_EQ(run.Status, 3);
