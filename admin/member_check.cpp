@@ -11,6 +11,7 @@
 #include "admin/mailbox_text.h"
 #include "admin/member_data.h"
 #include "admin/record_fields.h"
+#include "doorkit/text_lines.h"
 #include "members/retired_member.h"
 
 namespace {
@@ -79,9 +80,13 @@ void CheckRecords(const MemberFileImage& image, std::vector<std::string>& faults
   }
 }
 
+// "dlog", one digit or more, ".dat": leading zeros too, so that a name the
+// door would never build can be reported.
 bool LooksLikeMailbox(const std::string& name) {
-  return name.size() > 8 && name.starts_with("dlog") && name.ends_with(".dat") &&
-         name.find_first_not_of("0123456789", 4) == name.size() - 4;
+  const std::size_t digits = kMailboxPrefix.size();
+  return name.size() > digits + kMailboxSuffix.size() && name.starts_with(kMailboxPrefix) &&
+         name.ends_with(kMailboxSuffix) &&
+         name.find_first_not_of("0123456789", digits) == name.size() - kMailboxSuffix.size();
 }
 
 // The files in the folder named like mailboxes, in the order of their
@@ -203,8 +208,8 @@ std::vector<long> RepairImage(MemberFileImage& image, std::vector<std::string>& 
 
 // Repairs people.dat under the exclusive lock; returns the faults left.
 std::vector<std::string> Repair(std::ostream& out) {
-  BoardFile file(kPeopleFile, BoardFile::Access::kReadWrite);
-  BoardFile::Lock lock(file, LockKind::kExclusive);
+  BoardFile file(kMemberFileName, BoardFile::Access::kReadWrite);
+  const MemberFileWriteLock lock(file);
   MemberFileImage image = ReadMemberFile(file, false);
   const std::string original = FileBytes(image);
   std::vector<std::string> done;
@@ -213,16 +218,16 @@ std::vector<std::string> Repair(std::ostream& out) {
   if (done.empty() && strays.empty()) {
     out << "Nothing to repair.\n";
   } else {
-    out << "Backup: " << KeepBoardBackup(kPeopleFile, original) << "\n";
+    out << "Backup: " << KeepBoardBackup(kMemberFileName, original) << "\n";
     for (const long n : changed) {
-      file.WriteWholeAt(RecordOffset(n), StoredBytes(image.Records[static_cast<std::size_t>(n)]));
+      file.WriteWholeAt(PersonRecordOffset(n), StoredBytes(image.Records[static_cast<std::size_t>(n)]));
     }
-    if (image.Tail.empty()) file.Truncate(RecordOffset(image.Count()));
+    if (image.Tail.empty()) file.Truncate(PersonRecordOffset(image.Count()));
     file.Sync();
     // Still under the member file's lock, so no caller registers meanwhile
     // and takes the number of a mailbox being removed.
     for (const std::string& name : strays) done.push_back(RemoveStrayMailbox(name, image.Count()));
-    image.Length = RecordOffset(image.Count()) + static_cast<off_t>(image.Tail.size());
+    image.Length = PersonRecordOffset(image.Count()) + static_cast<off_t>(image.Tail.size());
     for (const std::string& line : done) out << "Repaired " << line << "\n";
   }
   return FindFaults(image);

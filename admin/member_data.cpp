@@ -21,10 +21,6 @@ std::string FileBytes(const MemberFileImage& image) {
   return bytes + image.Tail;
 }
 
-off_t RecordOffset(long record_no) {
-  return static_cast<off_t>(record_no) * static_cast<off_t>(kPersonRecordSize);
-}
-
 MemberFileImage ReadMemberFile(BoardFile& file, bool lock_blocks) {
   const auto read = [&](off_t offset, std::size_t count) {
     if (!lock_blocks) return file.ReadAt(offset, count);
@@ -38,17 +34,17 @@ MemberFileImage ReadMemberFile(BoardFile& file, bool lock_blocks) {
   for (long first = 0; first < count; first += kBlockRecords) {
     const long n = count - first < kBlockRecords ? count - first : kBlockRecords;
     const std::size_t bytes = static_cast<std::size_t>(n) * kPersonRecordSize;
-    const std::string block = read(RecordOffset(first), bytes);
+    const std::string block = read(PersonRecordOffset(first), bytes);
     std::memcpy(&image.Records[static_cast<std::size_t>(first)], block.data(), bytes);
   }
-  const off_t whole = RecordOffset(count);
+  const off_t whole = PersonRecordOffset(count);
   if (image.Length > whole)
     image.Tail = read(whole, static_cast<std::size_t>(image.Length - whole));
   return image;
 }
 
 MemberFileImage ReadPeople() {
-  BoardFile file(kPeopleFile, BoardFile::Access::kRead);
+  BoardFile file(kMemberFileName, BoardFile::Access::kRead);
   return ReadMemberFile(file, true);
 }
 

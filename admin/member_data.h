@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "admin/board_file.h"
+#include "doorkit/record_file.h"
 #include "members/person_record.h"
-
-inline constexpr const char* kPeopleFile = "people.dat";
 
 struct MemberFileImage {
   off_t Length = 0;
@@ -19,6 +18,20 @@ struct MemberFileImage {
   std::string Tail;                   // the bytes of a partial last record
 
   long Count() const { return static_cast<long>(Records.size()); }
+};
+
+// The exclusive lock on the whole member file for a command that writes
+// it, taken as the door's writers take theirs: the writers' gate first
+// (doorkit/record_file.h), so that door passes which follow one another
+// without a break cannot keep the command waiting.
+class MemberFileWriteLock {
+ public:
+  explicit MemberFileWriteLock(BoardFile& file)
+      : gate_(file, LockKind::kExclusive, kWriterGate, 1), whole_(file, LockKind::kExclusive) {}
+
+ private:
+  BoardFile::Lock gate_;
+  BoardFile::Lock whole_;
 };
 
 // Reads the whole file. With `lock_blocks` each block of records is read
@@ -31,7 +44,6 @@ MemberFileImage ReadPeople();
 std::string StoredBytes(const PersonRecord& record);
 // The file's bytes as they were read: every record and the partial tail.
 std::string FileBytes(const MemberFileImage& image);
-off_t RecordOffset(long record_no);
 
 // The questions of the questionnaire that the record answered (1 to 4) of
 // the 47 that are asked.

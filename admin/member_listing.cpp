@@ -8,6 +8,7 @@
 #include "admin/mailbox_text.h"
 #include "admin/member_data.h"
 #include "admin/record_fields.h"
+#include "doorkit/ascii_case.h"
 #include "members/person_record.h"
 #include "members/retired_member.h"
 
@@ -19,7 +20,6 @@ struct Listed {
   int Messages;
 };
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string Utf8(std::string_view bytes) { return Cp437ToUtf8(bytes); }
 std::string GenderText(const PersonRecord& r) { return Utf8(std::string_view(&r.Gender, 1)); }
@@ -98,7 +98,7 @@ void ListMembers(std::ostream& out, char gender, ListFormat format) {
   std::vector<Listed> members;
   for (long n = 1; n < image.Count(); ++n) {
     const PersonRecord& r = image.Records[static_cast<std::size_t>(n)];
-    if (gender != 0 && Upper(r.Gender) != gender) continue;
+    if (gender != 0 && AsciiUpper(r.Gender) != gender) continue;
     const std::optional<std::string> mailbox = ReadMailbox(n);
     members.push_back({n, &r, mailbox ? CountMessages(*mailbox) : 0});
   }

@@ -27,7 +27,7 @@ long FindMember(const MemberFileImage& image, const std::string& which) {
   if (AllDigits(which)) {
     const long n = which.size() > 6 ? -1 : std::stol(which);
     if (n < 1 || n >= image.Count()) {
-      FailNotFound(kPeopleFile, "no member number " + which +
+      FailNotFound(kMemberFileName, "no member number " + which +
                                     (image.Count() > 1 ? " (the members are 1 to " +
                                                              std::to_string(image.Count() - 1) + ")"
                                                        : std::string(" (there are no members)")));
@@ -43,12 +43,12 @@ long FindMember(const MemberFileImage& image, const std::string& which) {
     if (SameIgnoringCase(name, which) || SameIgnoringCase(utf8, which)) alike.push_back(n);
   }
   if (alike.size() == 1) return alike.front();
-  if (alike.empty()) FailNotFound(kPeopleFile, "no member named \"" + which + "\"");
+  if (alike.empty()) FailNotFound(kMemberFileName, "no member named \"" + which + "\"");
   std::string numbers;
   for (const long n : alike) {
     numbers += ' ';
     numbers += std::to_string(n);
   }
-  FailNotFound(kPeopleFile, "several members are named \"" + which + "\" but for case:" + numbers +
+  FailNotFound(kMemberFileName, "several members are named \"" + which + "\" but for case:" + numbers +
                                 "; give the number");
 }

@@ -13,29 +13,29 @@ void RetireMember(std::ostream& out, const std::string& which) {
   long member_no = 0;
   bool was_retired = false;
   {
-    BoardFile file(kPeopleFile, BoardFile::Access::kReadWrite);
-    BoardFile::Lock lock(file, LockKind::kExclusive);
+    BoardFile file(kMemberFileName, BoardFile::Access::kReadWrite);
+    const MemberFileWriteLock lock(file);
     const MemberFileImage image = ReadMemberFile(file, false);
     member_no = FindMember(image, which);
     PersonRecord record = image.Records[static_cast<std::size_t>(member_no)];
     was_retired = IsRetired(record);
     if (!was_retired) {
-      out << "Backup: " << KeepBoardBackup(kPeopleFile, FileBytes(image)) << "\n";
+      out << "Backup: " << KeepBoardBackup(kMemberFileName, FileBytes(image)) << "\n";
       old_name = Cp437ToUtf8(record.Name.View());
       RetireRecord(record);
-      file.WriteWholeAt(RecordOffset(member_no), StoredBytes(record));
+      file.WriteWholeAt(PersonRecordOffset(member_no), StoredBytes(record));
       file.Sync();
     }
   }
   const std::string mail_backup = EmptyMailboxKeepingCopy(member_no);
   if (!mail_backup.empty()) out << "Backup: " << mail_backup << "\n";
   if (was_retired) {
-    out << "Member " << member_no << " was retired already; its mailbox " << MailboxName(member_no)
+    out << "Member " << member_no << " was retired already; its mailbox " << MailboxFileName(member_no)
         << " is empty.\n";
     return;
   }
   out << "Retired member " << member_no << ", \"" << old_name << "\": the name is now \""
       << std::string_view(kRetiredName).substr(0, kRetiredName.find_last_not_of(' ') + 1)
       << "\", the gender blank, the personal info and answers cleared, and the mailbox "
-      << MailboxName(member_no) << " emptied.\n";
+      << MailboxFileName(member_no) << " emptied.\n";
 }

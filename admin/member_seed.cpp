@@ -133,7 +133,7 @@ std::string NewName(char gender, std::set<std::string>& taken, Random& random) {
     name += random.Pick(kLastNames);
     if (taken.insert(name).second) return name;
   }
-  Fail(kPeopleFile, "no unused name left to give a new member");
+  Fail(kMemberFileName, "no unused name left to give a new member");
 }
 
 std::string FirstName(const std::string& name) { return name.substr(0, name.find(' ')); }
@@ -143,22 +143,22 @@ std::string FirstName(const std::string& name) { return name.substr(0, name.find
 void SeedMembers(std::ostream& out, const SeedOptions& options) {
   Random random(options.Seed);
   const Camps camps = MakeCamps(random);
-  BoardFile file(kPeopleFile, BoardFile::Access::kReadWrite);
-  BoardFile::Lock lock(file, LockKind::kExclusive);
+  BoardFile file(kMemberFileName, BoardFile::Access::kReadWrite);
+  const MemberFileWriteLock lock(file);
   const MemberFileImage image = ReadMemberFile(file, false);
-  if (image.Count() == 0) Fail(kPeopleFile, "no header record; run pairinit first");
+  if (image.Count() == 0) Fail(kMemberFileName, "no header record; run pairinit first");
   if (!image.Tail.empty()) {
-    Fail(kPeopleFile, "its length is no multiple of 321; run pairadmin check --repair first");
+    Fail(kMemberFileName, "its length is no multiple of 321; run pairadmin check --repair first");
   }
   const long first = image.Count();
   if (options.Count < 1 || first + options.Count > kMaxRecords) {
-    Fail(kPeopleFile, "room for " + std::to_string(kMaxRecords - first) + " more members, not " +
+    Fail(kMemberFileName, "room for " + std::to_string(kMaxRecords - first) + " more members, not " +
                           std::to_string(options.Count));
   }
   std::set<std::string> taken;
   for (const PersonRecord& r : image.Records) taken.insert(r.Name.Text());
   if (!options.Caller.empty() && taken.count(options.Caller) > 0) {
-    Fail(kPeopleFile, "a member named \"" + options.Caller + "\" exists already");
+    Fail(kMemberFileName, "a member named \"" + options.Caller + "\" exists already");
   }
   taken.insert(options.Caller);
 
@@ -179,7 +179,7 @@ void SeedMembers(std::ostream& out, const SeedOptions& options) {
   // As at registration, a new member starts with an empty mailbox: emptied
   // while the lock keeps the new numbers unknown to every session.
   for (long n = first; n < first + options.Count; ++n) EmptyMailbox(n);
-  file.WriteWholeAt(RecordOffset(first), bytes);
+  file.WriteWholeAt(PersonRecordOffset(first), bytes);
   file.Sync();
   const long end = first + options.Count;
   const auto name_of = [&](long n) {

@@ -32,7 +32,7 @@ void ShowMember(std::ostream& out, const std::string& which) {
     out << "\n";
   }
 
-  const std::string mailbox = MailboxName(n);
+  const std::string mailbox = MailboxFileName(n);
   const std::optional<std::string> mail = ReadMailbox(n);
   if (!mail) {
     out << "Mailbox " << mailbox << ": none\n";

@@ -4,7 +4,6 @@
 // problem on standard error naming the file, never by a run-time error.
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
@@ -16,6 +15,7 @@
 #include "admin/member_retire.h"
 #include "admin/member_seed.h"
 #include "admin/member_show.h"
+#include "doorkit/ascii_case.h"
 #include "doorkit/program_version.h"
 #include "members/person_record.h"
 
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
                                 : list_format == "json" ? ListFormat::kJson
                                                         : ListFormat::kTable;
       ListMembers(std::cout,
-                  list_gender.empty() ? 0 : static_cast<char>(std::toupper(list_gender[0])),
+                  list_gender.empty() ? 0 : AsciiUpper(list_gender[0]),
                   format);
     } else if (*show) {
       ShowMember(std::cout, show_which);
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
       RetireMember(std::cout, retire_which);
     } else if (*seed_cmd) {
       seed.CallerGender =
-          caller_gender == "blank" ? ' ' : static_cast<char>(std::toupper(caller_gender[0]));
+          caller_gender == "blank" ? ' ' : AsciiUpper(caller_gender[0]);
       SeedMembers(std::cout, seed);
     }
   } catch (const NotFoundError& e) {

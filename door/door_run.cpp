@@ -1,6 +1,7 @@
 #include "door/door_run.h"
 
 #include "door/main_menu.h"
+#include "doorkit/ascii_case.h"
 #include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
@@ -176,7 +177,7 @@ int RunDoor(const std::vector<std::string>& args) {
   WriteLine("Written by the Pairloom team; release of 10/30/91.");
   NewLine();
 
-  DoorSession.DoorInfo.UserGender = UpperKey(DoorSession.DoorInfo.UserGender);
+  DoorSession.DoorInfo.UserGender = AsciiUpper(DoorSession.DoorInfo.UserGender);
 
   NewLine();
   WriteLine("Searching for your account...");

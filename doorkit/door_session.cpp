@@ -12,7 +12,7 @@
 #include "doorkit/platform.h"
 #include "doorkit/run_error.h"
 #include "doorkit/text_file_open.h"
-#include "doorkit/text_file_reader.h"
+#include "doorkit/text_lines.h"
 
 DoorSessionRecord DoorSession;
 
@@ -22,7 +22,7 @@ namespace {
 std::string ReadDropFileBytes(int fd) {
   std::string bytes;
   char buffer[4096];
-  while (bytes.find(static_cast<char>(TextFileReader::kCtrlZ)) == std::string::npos) {
+  while (bytes.find(kCtrlZ) == std::string::npos) {
     const std::size_t n = CheckedReadSome(fd, buffer, sizeof buffer);
     if (n == 0) break;
     bytes.append(buffer, n);

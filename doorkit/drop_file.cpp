@@ -3,25 +3,23 @@
 #include <cstdlib>
 #include <vector>
 
+#include "doorkit/ascii_case.h"
 #include "doorkit/number_text.h"
 #include "doorkit/run_error.h"
 #include "doorkit/text_lines.h"
 
 namespace {
 
-constexpr char kCtrlZ = 26;
 constexpr std::size_t kMaxText = 80;
 // Reading a name line whole, to look at every byte of it.
 constexpr std::size_t kMaxLine = static_cast<std::size_t>(-1);
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool SameLetters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
 }
@@ -211,7 +209,7 @@ void ReadChainTxt(std::string_view bytes, DropFile& file) {
   in.Integer();                                                       // 5
   info.UserGender = in.Character();                                   // 6
   // A letter other than M or F (a sysop account's N, say): the door asks.
-  info.GenderUnknown = Upper(info.UserGender) != 'M' && Upper(info.UserGender) != 'F';
+  info.GenderUnknown = AsciiUpper(info.UserGender) != 'M' && AsciiUpper(info.UserGender) != 'F';
   in.Real();                                                          // 7
   in.Text(10);                                                        // 8
   info.ScreenWidth = static_cast<std::uint8_t>(in.Integer() & 0xFF);  // 9
@@ -258,7 +256,7 @@ class LineFile {
         if (word.empty()) continue;
         break;
       }
-      word += Upper(c);
+      word += AsciiUpper(c);
     }
     return word;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "doorkit/ascii_case.h"
 #include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/platform.h"
@@ -194,7 +195,7 @@ bool AskYesNo() {
   char key = 0;
   do {
     ReadKey(key);
-    key = UpperKey(key);
+    key = AsciiUpper(key);
   } while (key != 'Y' && key != 'N' && key != kEnter);
   if (key == 'Y') {
     WriteLine("Yes");
@@ -208,7 +209,7 @@ void ReadHotkey(char& key, std::string_view allowed, CursorKeys cursor) {
   if (allowed.size() > 80) allowed = allowed.substr(0, 80);
   do {
     WaitForKey(key, Platform::kNoDeadline, cursor);
-    key = UpperKey(key);
+    key = AsciiUpper(key);
   } while (allowed.find(key) == std::string_view::npos && !DoorSession.Aborted);
   if (DoorSession.Aborted && !allowed.empty()) key = allowed.front();
   WriteLine(std::string_view(&key, 1));
@@ -230,7 +231,7 @@ void ReadLineInto(std::uint8_t& length, char* chars, std::size_t capacity, std::
     // A line left alone ends when its limit passes, with CR for its key.
     WaitForKey(k, line_start + kLineTimeLimit + kClockTick);
     if (k == kCtrlA) line_start = ElapsedSeconds();
-    if (upper_case) k = UpperKey(k);
+    if (upper_case) k = AsciiUpper(k);
     const unsigned char code = static_cast<unsigned char>(k);
     if (code >= 32 && code <= 126) {
       if (p <= max_length) {

@@ -63,7 +63,4 @@ void ReadLine(CountedString<N>& buffer, std::int16_t max_length, bool upper_case
 // Shows "[PAUSE]", waits for any key, erases the prompt.
 void PausePrompt();
 
-// Upper-cases a to z only.
-inline char UpperKey(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 inline constexpr char kEnter = 13;

@@ -7,7 +7,7 @@
 
 #include "doorkit/checked_file.h"
 #include "doorkit/file_system.h"
-#include "doorkit/text_file_reader.h"
+#include "doorkit/text_lines.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void CutAtCtrlZAndSeekEnd(int fd) {
     CheckedSeek(fd, size - tail);
     CheckedReadExact(fd, bytes, static_cast<std::size_t>(tail));
     for (off_t i = 0; i < tail; ++i) {
-      if (bytes[i] == TextFileReader::kCtrlZ) {
+      if (bytes[i] == kCtrlZ) {
         CheckedTruncate(fd, size - tail + i);
         break;
       }

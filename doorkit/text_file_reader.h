@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "doorkit/text_lines.h"
+
 class TextFileReader {
  public:
   static constexpr int kEndOfFile = -1;
-  static constexpr int kCtrlZ = 26;
+  static constexpr int kCtrlZ = ::kCtrlZ;
 
   explicit TextFileReader(int fd) : fd_(fd) {}
   // Reads text already in memory, under the same rules.

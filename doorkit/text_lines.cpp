@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr char kCtrlZ = 26;
-
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+// Ctrl-Z ends a text file for every reader of the door's files.
+inline constexpr char kCtrlZ = 26;
+
 // The bytes before the first Ctrl-Z (26), which ends a text file for every
 // reader; all of them when there is none.
 std::string_view TextBeforeCtrlZ(std::string_view bytes);

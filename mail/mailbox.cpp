@@ -69,27 +69,8 @@ bool AtEnd(MailboxBlocks& in) {
 
 }  // namespace
 
-std::string MailboxFileName(std::int16_t member_no) {
-  return "dlog" + IntToText(member_no) + ".dat";
-}
-
-std::vector<std::string> MessageBlock(std::string_view sender,
-                                      const std::vector<std::string>& typed_lines) {
-  const std::string hyphens(79, '-');
-  std::vector<std::string> block = {hyphens, "Message from " + std::string(sender)};
-  for (const std::string& line : typed_lines) {
-    if (!line.empty()) block.push_back(std::string(10, ' ') + line);
-  }
-  block.push_back(hyphens);
-  return block;
-}
-
 void AppendToMailbox(std::int16_t member_no, const std::vector<std::string>& lines) {
-  std::string block;
-  for (const std::string& line : lines) {
-    block.append(line, 0, 80);
-    block += "\r\n";
-  }
+  const std::string block = MailboxBytes(lines);
   // A missing file is created, never emptied: another door may create it
   // and append its block at the same moment.
   const int fd = CheckedOpen(MailboxFileName(member_no), O_RDWR | O_CREAT);

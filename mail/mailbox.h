@@ -1,5 +1,6 @@
 // Mailboxes: one text file per member, "dlog" + record number + ".dat",
-// holding the message blocks sent since the owner last saw them. Several
+// holding the message blocks sent since the owner last saw them (the format
+// is mail/mailbox_format.h). Several
 // doors may use one mailbox at once: every change is made under an
 // exclusive lock on the whole file, every read under a shared one, and no
 // lock is held while the caller is waited for. Record number 0 (a caller
@@ -8,17 +9,9 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
-std::string MailboxFileName(std::int16_t member_no);
-
-// The lines of one message block as a mailbox holds them: 79 hyphens,
-// "Message from " and the sender, each typed line after ten spaces (empty
-// ones left out), 79 hyphens. The sender of a message from another board
-// of the league is "Name@Board".
-std::vector<std::string> MessageBlock(std::string_view sender,
-                                      const std::vector<std::string>& typed_lines);
+#include "mail/mailbox_format.h"
 
 // Appends the lines, each cut to 80 characters and ended by CR LF, as one
 // piece (one write), creating the file when it is absent. The lines go in

@@ -1,5 +1,6 @@
 #include "mail/name_search.h"
 
+#include "doorkit/ascii_case.h"
 #include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
@@ -55,7 +56,7 @@ char AskYesNoQuit() {
   char key = 0;
   do {
     ReadKey(key);
-    key = UpperKey(key);
+    key = AsciiUpper(key);
   } while (key != 'Y' && key != 'N' && key != 'Q' && key != kEnter && !DoorSession.Aborted);
   char answer;
   if (key == 'Y') {
@@ -74,7 +75,7 @@ char AskYesNoQuit() {
 
 CountedString<255> UpperText(const CountedString<255>& text) {
   CountedString<255> upper = text;
-  for (std::size_t i = 0; i < upper.Size(); ++i) upper.Chars[i] = UpperKey(upper.Chars[i]);
+  for (std::size_t i = 0; i < upper.Size(); ++i) upper.Chars[i] = AsciiUpper(upper.Chars[i]);
   return upper;
 }
 

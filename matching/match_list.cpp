@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "doorkit/ascii_case.h"
 #include "doorkit/console_output.h"
 #include "doorkit/door_session.h"
 #include "doorkit/keyboard_input.h"
@@ -66,7 +67,7 @@ void ScoreLeagueMembers(char gender, MatchTable& table) {
   const long count = file.RecordCount();
   for (long i = 0; i < count; ++i) {
     const RemoteMemberRecord& member = file.Next();
-    if (UpperKey(member.Person.Gender) == gender) {
+    if (AsciiUpper(member.Person.Gender) == gender) {
       const std::int32_t total = DifferenceTotal(CallerRecord, member.Person);
       if (ReachesList(table, total) && League->BoardAt(BoardAddressOf(member)) != nullptr) {
         MatchEntry& slot = table[kTableSlots];
@@ -107,7 +108,7 @@ void ScoreMembers(char gender, MatchTable& table) {
   const PersonRecord* record = nullptr;
   for (long r = 1; r <= last; ++r) {
     record = &file.Next();
-    if (UpperKey(record->Gender) == gender && r != CallerRecordNo) {
+    if (AsciiUpper(record->Gender) == gender && r != CallerRecordNo) {
       const std::int32_t total = DifferenceTotal(CallerRecord, *record);
       if (ReachesList(table, total)) {
         MatchEntry& slot = table[kTableSlots];

@@ -10,7 +10,6 @@
 #include "doorkit/record_file.h"
 #include "members/person_record.h"
 
-inline constexpr const char* kMemberFileName = "people.dat";
 
 class MemberFile {
  public:

@@ -3,6 +3,8 @@
 // order in which they registered, and keep their number for good.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include "doorkit/counted_string.h"
 
+inline constexpr const char* kMemberFileName = "people.dat";
 inline constexpr std::size_t kPersonRecordSize = 321;
 inline constexpr int kAnswerCount = 60;
 // Only questions 1 to MaxQuestion are asked, counted as unanswered and
@@ -42,6 +45,11 @@ struct PersonRecord {
 inline bool HasName(const PersonRecord& record, std::string_view name) {
   return record.Name.Length == name.size() &&
          std::memcmp(record.Name.Chars, name.data(), name.size()) == 0;
+}
+
+// Where record `record_no` begins in the member file.
+inline off_t PersonRecordOffset(long record_no) {
+  return static_cast<off_t>(record_no) * static_cast<off_t>(kPersonRecordSize);
 }
 
 // A header record: byte 320 is 1, the rest zero.

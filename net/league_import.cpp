@@ -69,15 +69,6 @@ class Importer {
   // The packet, or none when it was refused.
   std::optional<Packet> Validate(const std::string& file, const PacketName& name) {
     const std::string from = FormatFtnAddress(name.From);
-    struct stat st;
-    if (CurrentFileSystem().StatPath(InboundPath(file), st) != 0) {
-      FailOnFile(InboundPath(file), "cannot be read", errno);
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > kPacketSizeLimit) {
-      Refuse(file, from, "oversized: " + std::to_string(st.st_size) + " bytes, the limit is " +
-                             std::to_string(kPacketSizeLimit));
-      return std::nullopt;
-    }
     if (league_.BoardAt(name.From) == nullptr) {
       Refuse(file, from, "unknown sender " + from + ": not in [boards]");
       return std::nullopt;
@@ -86,10 +77,20 @@ class Importer {
       Refuse(file, from, "addressed to " + FormatFtnAddress(name.To) + ", not to this board");
       return std::nullopt;
     }
-    const std::optional<std::string> bytes = ReadWholeFile(InboundPath(file));
-    if (!bytes) return std::nullopt;  // gone meanwhile
+    const StrangerFile arrived = ReadStrangerFile(InboundPath(file), kPacketSizeLimit);
+    switch (arrived.Is) {
+      case StrangerFile::Kind::kMissing: return std::nullopt;  // gone meanwhile
+      case StrangerFile::Kind::kNotAFile:
+        Refuse(file, from, "not a plain file (a link, a folder or a device)");
+        return std::nullopt;
+      case StrangerFile::Kind::kOversized:
+        Refuse(file, from, "oversized: " + std::to_string(arrived.Size) + " bytes, the limit is " +
+                               std::to_string(kPacketSizeLimit));
+        return std::nullopt;
+      case StrangerFile::Kind::kBytes: break;
+    }
     std::string reason;
-    std::optional<Packet> packet = ReadPacket(*bytes, reason);
+    std::optional<Packet> packet = ReadPacket(arrived.Bytes, reason);
     if (!packet) {
       Refuse(file, from, reason);
       return std::nullopt;

@@ -138,6 +138,36 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+StrangerFile ReadStrangerFile(const std::string& path, std::size_t limit) {
+  StrangerFile file;
+  const int fd = Fs().Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (fd < 0) {
+    if (errno == ENOENT) return file;
+    if (errno == ELOOP) {
+      file.Is = StrangerFile::Kind::kNotAFile;
+      return file;
+    }
+    FailOnFile(path, "cannot be opened", errno);
+  }
+  struct stat st;
+  if (Fs().Stat(fd, st) != 0) {
+    const int err = errno;
+    Fs().Close(fd);
+    FailOnFile(path, "cannot be read", err);
+  }
+  Fs().Close(fd);
+  if (!S_ISREG(st.st_mode)) {
+    file.Is = StrangerFile::Kind::kNotAFile;
+  } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    file.Is = StrangerFile::Kind::kOversized;
+    file.Size = st.st_size;
+  } else if (std::optional<std::string> bytes = ReadWholeFile(path)) {
+    file.Is = StrangerFile::Kind::kBytes;
+    file.Bytes = std::move(*bytes);
+  }
+  return file;
+}
+
 void ReplaceFileWhole(const std::string& path, std::string_view bytes) {
   const std::string beside = path + ".new";
   WriteSynced(beside, bytes, O_TRUNC);

@@ -3,6 +3,8 @@
 // NetFileError naming the file, which ends the run with exit status 3.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -34,6 +36,16 @@ void ReplaceFileWhole(const std::string& path, std::string_view bytes);
 // bytes are written under a ".new" name and renamed, so the file appears
 // whole or not at all. Fails when `path` exists.
 void WriteNewFileWhole(const std::string& path, std::string_view bytes);
+// A file a stranger put there (a packet in the mailer's inbound), read
+// only when it is a regular file of at most `limit` bytes: a symbolic
+// link is not followed, and a device or a pipe is not opened for long.
+struct StrangerFile {
+  enum class Kind { kBytes, kMissing, kNotAFile, kOversized };
+  Kind Is = Kind::kMissing;
+  std::string Bytes;  // for kBytes
+  off_t Size = 0;     // for kOversized
+};
+StrangerFile ReadStrangerFile(const std::string& path, std::size_t limit);
 // Moves a file into `to`, also from another file system (copied whole and
 // synced, then removed).
 void MoveFile(const std::string& from, const std::string& to);

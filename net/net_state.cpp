@@ -1,9 +1,14 @@
 #include "net/net_state.h"
 
+#include <fcntl.h>
 #include <time.h>
+
+#include <cerrno>
 
 #include <nlohmann/json.hpp>
 
+#include "doorkit/file_system.h"
+#include "net/league_config.h"
 #include "net/net_files.h"
 
 namespace {
@@ -77,6 +82,21 @@ void AddRefusal(NetState& state, RefusedPacket refusal) {
                          state.Refusals.end() - static_cast<long>(kKeptRefusals));
   }
 }
+
+NetRunLock::NetRunLock() {
+  EnsureFolder(kNetFolder);
+  const std::string path = std::string(kNetFolder) + "/lock";
+  fd_ = CurrentFileSystem().Open(path, O_RDWR | O_CREAT, 0644);
+  if (fd_ < 0) FailOnFile(path, "cannot be opened", errno);
+  if (CurrentFileSystem().Lock(fd_, LockKind::kExclusive, 0, 0, 0) != 0) {
+    const int err = errno;
+    CurrentFileSystem().Close(fd_);
+    if (err == EAGAIN) throw NetRefused("another pairnet runs in this folder now (" + path + ")");
+    FailOnFile(path, "cannot be locked", err);
+  }
+}
+
+NetRunLock::~NetRunLock() { CurrentFileSystem().Close(fd_); }
 
 std::string UtcNow() {
   const time_t now = ::time(nullptr);

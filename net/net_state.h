@@ -56,5 +56,19 @@ void SaveNetState(const NetState& state);
 
 void AddRefusal(NetState& state, RefusedPacket refusal);
 
+// Keeps other pairnet runs out of the door's folder while it lives: an
+// exclusive lock on "net/lock", which a second run finds taken and is
+// refused (exit status 1) rather than wait, as the next event tries again.
+class NetRunLock {
+ public:
+  NetRunLock();
+  ~NetRunLock();
+  NetRunLock(const NetRunLock&) = delete;
+  NetRunLock& operator=(const NetRunLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // The time now, UTC, "2026-12-25T22:13:00Z".
 std::string UtcNow();

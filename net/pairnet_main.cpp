@@ -12,6 +12,7 @@
 #include "net/league_import.h"
 #include "net/league_status.h"
 #include "net/net_files.h"
+#include "net/net_state.h"
 
 namespace {
 
@@ -56,8 +57,12 @@ int main(int argc, char** argv) {
       if (ec) FailOnFile(folder, "cannot change to this folder", ec.value());
     }
     if (*export_cmd) {
+      LoadLeague();  // refused before anything is made in the folder
+      const NetRunLock lock;
       status = RunExport(std::cout, std::cerr);
     } else if (*import_cmd) {
+      LoadLeague();
+      const NetRunLock lock;
       status = RunImport(std::cout, std::cerr);
     } else if (*status_cmd) {
       ShowStatus(std::cout);

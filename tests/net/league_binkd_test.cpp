@@ -1,9 +1,11 @@
 // Boards of a league on this machine, each its own folder with a door, a
 // pairloom.ini and a real binkd listening on a free loopback port, with a
 // session password for every pair: seeded members travel to every other
-// board, a retired member is gone there after the next round, and a
-// message queued on one board lands whole in the addressee's mailbox on
-// another. No binkd is left running afterwards.
+// board; a real door session on one board lists them among its own with
+// their boards' names, shows one's profile without a phone and sends them
+// a message, which lands whole in their mailbox on their board after the
+// next round; a member retired there is gone from the lists after it. No
+// binkd is left running afterwards.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -172,6 +174,74 @@ std::vector<std::string> HeldNames(const Board& at, const std::string& of_board)
   return names;
 }
 
+// A caller's session in the real door on a board, driven step by step.
+class DoorSession {
+ public:
+  DoorSession(const Board& b, const std::string& caller)
+      : door_(WithDropFile(b, caller), {"-c", "cd \"$0\" && exec \"$1\" door.sys", b.Door(), PAIRLOOM_PATH}) {}
+  // Types `keys`, then gives the output up to `marker`'s next appearance.
+  std::string Step(const std::string& keys, const std::string& marker) {
+    door_.Send(keys);
+    const std::size_t from = seen_;
+    for (int i = 0; i < 200 && door_.Output().find(marker, from) == std::string::npos; ++i) {
+      door_.WaitForOutput(marker + "\x01", 0.05);  // reads for a moment
+    }
+    const std::size_t at = door_.Output().find(marker, from);
+    EXPECT_NE(at, std::string::npos) << "no \"" << marker << "\" after: " << door_.Output().substr(from);
+    seen_ = at == std::string::npos ? door_.Output().size() : at + marker.size();
+    return door_.Output().substr(from, seen_ - from);
+  }
+  int Quit() {
+    door_.Send("q");
+    door_.CloseInput();
+    return door_.Wait(10) ? door_.ExitStatus() : -1;
+  }
+
+ private:
+  static const char* WithDropFile(const Board& b, const std::string& caller) {
+    ParameterFields fields;
+    fields.UserName = caller;
+    fields.Gender = "F";
+    std::ofstream(b.Door() + "/door.sys", std::ios::binary) << ParameterFileText(fields);
+    return "/bin/sh";
+  }
+
+  ChildProcess door_;
+  std::size_t seen_ = 0;
+};
+
+constexpr const char* kListPrompt = "Enter the number of the person to view, or \"0\" to exit.";
+
+// The list a session shows for `key` (2 women, 3 men), from the main menu
+// back to it: its lines.
+std::vector<std::string> ListOf(DoorSession& session, char key) {
+  const std::string out = session.Step(std::string(1, key), kListPrompt);
+  std::vector<std::string> lines;
+  for (std::size_t at = out.find("0- None\r\n"); at != std::string::npos;) {
+    at = out.find("\r\n", at) + 2;
+    const std::size_t end = out.find("\r\n", at);
+    if (end == std::string::npos || end == at) break;
+    lines.push_back(out.substr(at, end - at));
+  }
+  return lines;
+}
+
+std::string LineNaming(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& line : lines) {
+    if (line.find(text) != std::string::npos) return line;
+  }
+  return "";
+}
+
+// The members of that gender in a member file (without the caller's name).
+int CountGender(const std::string& people, char gender, const std::string& except = "") {
+  int count = 0;
+  for (std::size_t n = 1; RecordAt(people, n).Present(); ++n) {
+    count += RecordAt(people, n).Gender() == gender && RecordAt(people, n).Name() != except;
+  }
+  return count;
+}
+
 class LeagueTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(LeagueTest, MembersAndMessagesTravelBetweenRealMailers) {
@@ -181,32 +251,34 @@ TEST_P(LeagueTest, MembersAndMessagesTravelBetweenRealMailers) {
   WorkFolder work;
   {
     League league(work.Path(), GetParam());
+    // Few members, so that every one of a gender is in the twelve of a list.
     for (std::size_t i = 0; i < league.size(); ++i) {
       ASSERT_EQ(league.Run(PAIRINIT_PATH, league[i], {}).Status, 0);
-      const ProgramResult seed =
-          league.Run(PAIRADMIN_PATH, league[i], {"seed", "12", "--seed", std::to_string(i + 1)});
-      ASSERT_EQ(seed.Status, 0) << seed.Output;
+      std::vector<std::string> seed = {"seed", "6", "--seed", std::to_string(i + 1)};
+      if (i == 1) seed.insert(seed.end(), {"--caller", "Kim Park", "--caller-gender", "F"});
+      const ProgramResult seeded = league.Run(PAIRADMIN_PATH, league[i], seed);
+      ASSERT_EQ(seeded.Status, 0) << seeded.Output;
     }
     league.Round();
     Board& a = league[0];
     Board& b = league[1];
     const std::string people_a = Slurp(a.Door() + "/people.dat");
     std::vector<std::string> names_a;
-    for (std::size_t n = 1; n <= 12; ++n) names_a.push_back(RecordAt(people_a, n).Name());
+    for (std::size_t n = 1; n <= 6; ++n) names_a.push_back(RecordAt(people_a, n).Name());
     for (std::size_t i = 0; i < league.size(); ++i) {
       for (std::size_t j = 0; j < league.size(); ++j) {
         if (i == j) continue;
-        EXPECT_EQ(HeldNames(league[i], league[j].Name).size(), 12u) << i << " of " << j;
+        EXPECT_EQ(HeldNames(league[i], league[j].Name).size(), 6u) << i << " of " << j;
       }
     }
     EXPECT_EQ(HeldNames(b, a.Name), names_a);
     const ProgramResult status = league.Run(PAIRNET_PATH, b, {"status"});
-    EXPECT_NE(status.Output.find("Dragon's Lair (21:1/100)\n  members held: 12\n  newest packet: sequence"),
+    EXPECT_NE(status.Output.find("Dragon's Lair (21:1/100)\n  members held: 6\n  newest packet: sequence"),
               std::string::npos)
         << status.Output;
     const std::string held_by_b = Slurp(b.Door() + "/league.dat");
     int phones = 0;
-    for (std::size_t n = 1; n <= 12; ++n) {
+    for (std::size_t n = 1; n <= 6; ++n) {
       const std::string phone = RecordAt(people_a, n).Phone();
       if (phone.empty()) continue;
       ++phones;
@@ -214,21 +286,78 @@ TEST_P(LeagueTest, MembersAndMessagesTravelBetweenRealMailers) {
     }
     EXPECT_GT(phones, 0) << "the seeded members have phone numbers to keep";
 
-    // A member retired on A is gone from B after the next round; a message
-    // queued on B reaches A's member 5.
-    ASSERT_EQ(league.Run(PAIRADMIN_PATH, a, {"retire", "3"}).Status, 0);
-    std::ofstream(b.Door() + "/league-out.dat", std::ios::binary)
-        << QueueRecord(kBoardA, 5, names_a[4], "Kim Park", {"Hello from the other board!", "Bye"});
+    // The premise: every man and every woman of the league fits in a list.
+    int men = 0, women = 0;
+    for (std::size_t i = 0; i < league.size(); ++i) {
+      const std::string people = Slurp(league[i].Door() + "/people.dat");
+      men += CountGender(people, 'M');
+      women += CountGender(people, 'F', "Kim Park");
+    }
+    ASSERT_LE(men, 12);
+    ASSERT_LE(women, 12);
+    std::size_t man_a = 0, woman_a = 0;  // record numbers on A
+    for (std::size_t n = 1; n <= 6; ++n) {
+      if (!man_a && RecordAt(people_a, n).Gender() == 'M') man_a = n;
+      if (!woman_a && RecordAt(people_a, n).Gender() == 'F') woman_a = n;
+    }
+    ASSERT_TRUE(man_a && woman_a) << "A has a man and a woman";
+    const std::string man = names_a[man_a - 1], woman = names_a[woman_a - 1];
+
+    // Kim Park on B: the women, then the men, A's man's profile and a message to him.
+    {
+      DoorSession kim(b, "Kim Park");
+      kim.Step("", "[PAUSE]");  // her welcome message
+      kim.Step(" ", "MAIN MENU:");
+      const std::vector<std::string> women_list = ListOf(kim, '2');
+      EXPECT_EQ(women_list.size(), static_cast<std::size_t>(women)) << "all, local and remote";
+      EXPECT_NE(LineNaming(women_list, woman + "@Dragon's Lair"), "");
+      kim.Step("0\r", "MAIN MENU:");
+      const std::vector<std::string> men_list = ListOf(kim, '3');
+      EXPECT_EQ(men_list.size(), static_cast<std::size_t>(men));
+      if (league.size() == 3) {
+        EXPECT_NE(LineNaming(men_list, "@Night Owl"), "") << "C's men too";
+      }
+      EXPECT_EQ(men_list[0].size(), LineNaming(men_list, "@Dragon's Lair").size()) << "one width";
+      const std::string line = LineNaming(men_list, man + "@Dragon's Lair");
+      ASSERT_NE(line, "");
+      const std::string profile =
+          kim.Step(std::to_string(std::atoi(line.c_str())) + "\r", "a message? (y/n):");
+      EXPECT_NE(profile.find("  Name:         " + man + "\r\n  Board:        Dragon's Lair\r\n"),
+                std::string::npos)
+          << profile;
+      EXPECT_NE(profile.find("Selection " + std::to_string(man_a) + ":"), std::string::npos);
+      EXPECT_EQ(profile.find("Phone"), std::string::npos);
+      EXPECT_EQ(profile.find(RecordAt(people_a, man_a).Phone()), std::string::npos);
+      kim.Step("yHello from the other board!\rBye\r\r", "Message sent...");
+      kim.Step("", kListPrompt);
+      kim.Step("0\r", "MAIN MENU:");
+      EXPECT_EQ(kim.Quit(), 0);
+    }
+    EXPECT_EQ(Slurp(b.Door() + "/league-out.dat").size(), 370u) << "queued by the door";
+
+    // Next round: the message is in A's mailbox, whole; a woman retired on
+    // A is gone from B's lists.
+    ASSERT_EQ(league.Run(PAIRADMIN_PATH, a, {"retire", std::to_string(woman_a)}).Status, 0);
     league.Round();
-    std::vector<std::string> expected = names_a;
-    expected.erase(expected.begin() + 2);
-    EXPECT_EQ(HeldNames(b, a.Name), expected);
     const std::string hyphens(79, '-');
-    EXPECT_EQ(Slurp(a.Door() + "/dlog5.dat"),
+    EXPECT_EQ(Slurp(a.Door() + "/dlog" + std::to_string(man_a) + ".dat"),
               hyphens + "\r\nMessage from Kim Park@Lonely Hearts\r\n"
                         "          Hello from the other board!\r\n          Bye\r\n" +
                   hyphens + "\r\n");
     EXPECT_EQ(Slurp(b.Door() + "/league-out.dat"), "") << "sent once";
+    std::vector<std::string> expected = names_a;
+    expected.erase(expected.begin() + static_cast<long>(woman_a - 1));
+    EXPECT_EQ(HeldNames(b, a.Name), expected);
+    {
+      DoorSession kim(b, "Kim Park");
+      kim.Step("", "[PAUSE]");  // no mail this time
+      kim.Step(" ", "MAIN MENU:");
+      const std::vector<std::string> women_list = ListOf(kim, '2');
+      EXPECT_EQ(women_list.size(), static_cast<std::size_t>(women - 1));
+      EXPECT_EQ(LineNaming(women_list, woman + "@"), "") << "retired on A";
+      kim.Step("0\r", "MAIN MENU:");
+      EXPECT_EQ(kim.Quit(), 0);
+    }
   }
   EXPECT_EQ(ProcessesNaming(work.Path()), 0) << "a binkd is left running";
 #endif

@@ -1,8 +1,11 @@
 // The real pairnet: its commands, its exit statuses (0 done, 1 refused, 2
 // bad arguments, 3 a file problem) and the reason it gives for each.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include "doorkit/file_system.h"
 
 #include "tests/net/league_folder.h"
 #include "tests/support/child_process.h"
@@ -45,6 +48,18 @@ TEST(PairnetCliTest, EachOutcomeHasItsExitStatusAndReason) {
     const std::string what = c.args.empty() ? "(none)" : c.args.back();
     EXPECT_EQ(run.Status, c.status) << what << ": " << run.Output;
     EXPECT_NE(run.Output.find(c.said), std::string::npos) << what << ": " << run.Output;
+  }
+  // One run at a time in a folder: a second is refused while the first holds net/lock.
+  {
+    const int fd = CurrentFileSystem().Open(board.folder.Path() + "/net/lock", O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(CurrentFileSystem().Lock(fd, LockKind::kExclusive, 0, 0, 0), 0);
+    const ProgramResult second = Pairnet({"-C", board.folder.Path(), "import"});
+    EXPECT_EQ(second.Status, 1);
+    EXPECT_NE(second.Output.find("another pairnet runs in this folder now (net/lock)"),
+              std::string::npos)
+        << second.Output;
+    CurrentFileSystem().Close(fd);
   }
   // An inbound that cannot be read is a file problem, named.
   std::filesystem::remove_all(board.Inbound());

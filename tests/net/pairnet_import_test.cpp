@@ -182,12 +182,26 @@ TEST_F(ImportTest, AnOversizedPacketIsRefusedUnread) {
   Arrive(name, "");
   ASSERT_EQ(::truncate((board_.Inbound() + "/" + name).c_str(), kPacketSizeLimit + 1), 0);
   FaultyFileSystem faulty;  // a read of it would fail the test
-  faulty.FailCall(FileCall::kOpen, 0, EIO, board_.Inbound() + "/" + name);
+  faulty.FailCall(FileCall::kRead, 0, EIO, board_.Inbound() + "/" + name);
   EXPECT_EQ(Import(), 1);
   EXPECT_NE(err_.str().find("oversized: 50331649 bytes, the limit is 50331648"), std::string::npos)
       << err_.str();
   EXPECT_FALSE(board_.folder.Exists("league.dat"));
   EXPECT_TRUE(board_.folder.Exists("net/bad/" + name));
+}
+
+TEST_F(ImportTest, ALinkOrAFolderWithAPacketsNameIsRefusedUnread) {
+  const std::string link = PacketFileNameOf(PacketFrom(kBoardA, 1, {}));
+  const std::string folder = PacketFileNameOf(PacketFrom(kBoardA, 2, {}));
+  board_.folder.Write("secret", WritePacket(PacketFrom(kBoardA, 1, {SnapshotEntry(1, "X", 'F')})));
+  std::filesystem::create_symlink(board_.folder.Path() + "/secret", board_.Inbound() + "/" + link);
+  std::filesystem::create_directory(board_.Inbound() + "/" + folder);
+  EXPECT_EQ(Import(), 1);
+  EXPECT_EQ(board_.Names("net/bad"),
+            (std::vector<std::string>{link, link + ".why", folder, folder + ".why"}));
+  EXPECT_EQ(Slurp("net/bad/" + link + ".why"), "not a plain file (a link, a folder or a device)\n");
+  EXPECT_FALSE(board_.folder.Exists("league.dat"));
+  EXPECT_TRUE(board_.folder.Exists("secret"));
 }
 
 TEST_F(ImportTest, FilesThatAreNotOursStayInTheInbound) {
