@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps deps-build build programs test sanitize release demo install bench clean
+.PHONY: all deps deps-build build programs test sanitize release demo demo-settings install bench clean
 
 all: build
 
@@ -120,8 +120,17 @@ programs: deps-build
 	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DPAIRLOOM_TESTS=OFF)
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
-demo: programs
+# The demo board's settings file (kept when it is there): the screen is
+# cleared with the ANSI sequence, which terminals of today understand.
+demo-settings:
 	@mkdir -p "$(DEMO)"
+	@if [ ! -f "$(DEMO)/pairloom.ini" ]; then \
+	  printf '%s\n' '; The door'"'"'s settings (see docs/sysop.md).' '[screen]' \
+	    '; A terminal of today takes a form feed for a line feed.' 'clear = ansi' \
+	    > "$(DEMO)/pairloom.ini"; \
+	fi
+
+demo: programs demo-settings
 	@caller="$$(printf '%.25s' "$${USER:-Sysop}")"; \
 	if [ ! -f "$(DEMO)/people.dat" ]; then \
 	  cd "$(DEMO)" && "$(DEMO_BUILD)/pairinit" && \
@@ -130,11 +139,6 @@ demo: programs
 	if [ ! -f "$(DEMO)/door.sys" ]; then \
 	  printf '%s\r\n' 0 "$$caller" LOCAL DEMO 100 M 0 "$$(date +%m/%d/%y)" 80 24 0 \
 	    0 0 0 0 3600 ./ '' pairloom.log > "$(DEMO)/door.sys"; \
-	fi; \
-	if [ ! -f "$(DEMO)/pairloom.ini" ]; then \
-	  printf '%s\n' '; The door'"'"'s settings (see docs/sysop.md).' '[screen]' \
-	    '; A terminal of today takes a form feed for a line feed.' 'clear = ansi' \
-	    > "$(DEMO)/pairloom.ini"; \
 	fi
 	@if [ -x "$(DEMO_BUILD)/pairquery" ] && [ -f query/sample_questions.txt ] && \
 	    { [ ! -f "$(DEMO)/query.dat" ] || [ query/sample_questions.txt -nt "$(DEMO)/query.dat" ]; }; then \
@@ -154,7 +158,9 @@ install: programs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The scoring pass of the match list against a plain read of a member file
-# of 32,766 members (in-process), the door's peak memory over a whole
+# of 32,766 members (in-process), the same pass over 32,766 members here and
+# 32,766 of other boards of a league against the pass over the members here
+# alone, the door's peak memory over a whole
 # session with 10 and with 32,766 members, and whole-process runs of the
 # door (lookup, scoring pass; to a file, a pipe and a pseudo-terminal) next
 # to a net cat of the file, from an optimised build of its own.
@@ -163,8 +169,9 @@ BENCH_ROUNDS ?= 150
 
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DPAIRLOOM_BENCH=ON -DPAIRLOOM_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target scoring_bench peak_memory door_bench pairloom
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target scoring_bench league_bench peak_memory door_bench pairloom
 	$(BENCH_BUILD)/scoring_bench --benchmark_report_aggregates_only=true
+	$(BENCH_BUILD)/league_bench --benchmark_report_aggregates_only=true
 	$(BENCH_BUILD)/peak_memory
 	$(BENCH_BUILD)/door_bench $(BENCH_ROUNDS)
 

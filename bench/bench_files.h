@@ -2,8 +2,11 @@
 // file, a door parameter file, and a scratch folder to hold them.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
+#include "doorkit/platform.h"
 #include "members/person_record.h"
 
 // A fresh folder under the temporary folder, made the current directory;
@@ -19,6 +22,30 @@ class ScratchFolder {
  private:
   std::string path_;
   std::string previous_;
+};
+
+// A caller who leaves the match list at once ("0", Enter), on a line that
+// drops everything the door sends.
+class NullPlatform final : public Platform {
+ public:
+  Wait WaitForByte(unsigned char& key, double /*deadline*/) override {
+    key = static_cast<unsigned char>(kKeys[next_++ % 2]);
+    return Wait::kByte;
+  }
+  bool ByteWaiting() override { return true; }
+  bool WriteBytes(std::string_view bytes) override {
+    sent_ += bytes.size();
+    return true;
+  }
+  void Flush() override {}
+  TimeOfDay Now() override { return TimeOfDay{12, 0, 0, 0}; }
+  double ElapsedSeconds() override { return 0; }
+  std::size_t Sent() const { return sent_; }
+
+ private:
+  static constexpr const char* kKeys = "0\r";
+  std::size_t next_ = 0;
+  std::size_t sent_ = 0;
 };
 
 // Member 1 of every benchmark file: the caller, all 47 questions answered.

@@ -21,30 +21,6 @@ namespace {
 
 constexpr long kMembers = 32766;
 
-// A caller who leaves the list at once ("0", Enter), on a line that drops
-// everything the door sends.
-class NullPlatform final : public Platform {
- public:
-  Wait WaitForByte(unsigned char& key, double /*deadline*/) override {
-    key = static_cast<unsigned char>(kKeys[next_++ % 2]);
-    return Wait::kByte;
-  }
-  bool ByteWaiting() override { return true; }
-  bool WriteBytes(std::string_view bytes) override {
-    sent_ += bytes.size();
-    return true;
-  }
-  void Flush() override {}
-  TimeOfDay Now() override { return TimeOfDay{12, 0, 0, 0}; }
-  double ElapsedSeconds() override { return 0; }
-  std::size_t Sent() const { return sent_; }
-
- private:
-  static constexpr const char* kKeys = "0\r";
-  std::size_t next_ = 0;
-  std::size_t sent_ = 0;
-};
-
 off_t MemberFileSize() {
   return static_cast<off_t>(kMembers + 1) * static_cast<off_t>(kPersonRecordSize);
 }

@@ -103,13 +103,17 @@ void SaveCaller() {
 }
 
 // The league of boards from pairloom.ini, when the settings set one up
-// that pairnet would take; otherwise the door is a board of its own (and
-// pairnet tells the sysop what is wrong).
+// that pairnet would take; otherwise the door is a board of its own, and
+// bad league settings are named to the sysop (pairnet refuses them too).
 void JoinLeague(const SettingsFile& settings) {
   std::string error;
   LeagueSettings league;
-  if (ReadLeagueSettings(settings, league, error) == LeagueStatus::kConfigured) {
-    League = std::move(league);
+  switch (ReadLeagueSettings(settings, league, error)) {
+    case LeagueStatus::kConfigured: League = std::move(league); break;
+    case LeagueStatus::kBad:
+      TellSysop(std::string(kSettingsFileName) + ": " + error + "; running without the league");
+      break;
+    case LeagueStatus::kNone: break;
   }
 }
 

@@ -2,25 +2,12 @@
 
 #include <string>
 
-namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] + 32) : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool ParseClearMode(std::string_view text, ClearMode& mode) {
-  if (SameName(text, "formfeed")) {
+  if (SameSettingName(text, "formfeed")) {
     mode = ClearMode::kFormFeed;
-  } else if (SameName(text, "ansi")) {
+  } else if (SameSettingName(text, "ansi")) {
     mode = ClearMode::kAnsi;
-  } else if (SameName(text, "auto")) {
+  } else if (SameSettingName(text, "auto")) {
     mode = ClearMode::kAuto;
   } else {
     return false;
@@ -43,7 +30,7 @@ bool ReadScreenSettings(const SettingsFile& settings, ClearMode& mode, std::stri
   if (const SettingsSection* screen = settings.Section("screen")) {
     for (const Setting& setting : screen->settings) {
       const std::string at = "line " + std::to_string(setting.line) + ": ";
-      if (!SameName(setting.key, "clear")) {
+      if (!SameSettingName(setting.key, "clear")) {
         error = at + "unknown key \"" + setting.key + "\" in [screen]";
         return false;
       }

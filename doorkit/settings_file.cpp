@@ -15,14 +15,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -79,9 +71,17 @@ bool ParseLines(std::string_view text, SettingsFile& out, std::string& error) {
 
 }  // namespace
 
+bool SameSettingName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
 const SettingsSection* SettingsFile::Section(std::string_view name) const {
   for (const SettingsSection& section : sections) {
-    if (SameName(section.name, name)) return &section;
+    if (SameSettingName(section.name, name)) return &section;
   }
   return nullptr;
 }
@@ -90,7 +90,7 @@ const std::string* SettingsFile::Value(std::string_view section, std::string_vie
   const SettingsSection* found = Section(section);
   if (found == nullptr) return nullptr;
   for (const Setting& setting : found->settings) {
-    if (SameName(setting.key, key)) return &setting.value;
+    if (SameSettingName(setting.key, key)) return &setting.value;
   }
   return nullptr;
 }

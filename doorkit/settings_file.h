@@ -49,6 +49,10 @@ struct SettingsFile {
 // are errors: false, with `error` = "line N: <problem>".
 bool ParseSettings(std::string_view text, SettingsFile& out, std::string& error);
 
+// Section names, keys and the words of values compare this way: equal
+// with ASCII case ignored.
+bool SameSettingName(std::string_view a, std::string_view b);
+
 enum class SettingsStatus { kLoaded, kMissing, kUnreadable, kBad };
 
 // Reads `path` through the file seam and parses it. kMissing when there is

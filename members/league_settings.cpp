@@ -1,16 +1,8 @@
 #include "members/league_settings.h"
 
+#include "doorkit/ascii_case.h"
+
 namespace {
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string LinePrefix(int line) { return "line " + std::to_string(line) + ": "; }
 
@@ -47,7 +39,7 @@ bool FindSection(const SettingsFile& settings, std::string_view name, const Sett
                  std::string& error) {
   found = nullptr;
   for (const SettingsSection& s : settings.sections) {
-    if (!SameIgnoringCase(s.name, name)) continue;
+    if (!AsciiSameIgnoringCase(s.name, name)) continue;
     if (found != nullptr) {
       error = LinePrefix(s.line) + "[" + std::string(name) + "] is given twice (first on line " +
               std::to_string(found->line) + ")";
@@ -74,7 +66,7 @@ bool CollectKeys(const SettingsFile& settings, std::string_view section, KnownKe
   for (const Setting& setting : s != nullptr ? s->settings : kNoSettings) {
     KnownKey* known = nullptr;
     for (std::size_t i = 0; i < key_count; ++i) {
-      if (SameIgnoringCase(setting.key, keys[i].key)) known = &keys[i];
+      if (AsciiSameIgnoringCase(setting.key, keys[i].key)) known = &keys[i];
     }
     if (known == nullptr) {
       error = LinePrefix(setting.line) + "[" + std::string(section) + "] has no setting \"" +
@@ -190,7 +182,7 @@ LeagueStatus ReadLeagueSettings(const SettingsFile& settings, LeagueSettings& ou
       return LeagueStatus::kBad;
     }
     board.Name = entry.value;
-    if (SameIgnoringCase(board.Name, league.BoardName)) {
+    if (AsciiSameIgnoringCase(board.Name, league.BoardName)) {
       error = LinePrefix(entry.line) + "\"" + board.Name + "\" is this board's own name";
       return LeagueStatus::kBad;
     }
@@ -198,7 +190,7 @@ LeagueStatus ReadLeagueSettings(const SettingsFile& settings, LeagueSettings& ou
       std::string repeated;
       if (earlier.Address == board.Address) {
         repeated = FormatFtnAddress(board.Address);
-      } else if (SameIgnoringCase(earlier.Name, board.Name)) {
+      } else if (AsciiSameIgnoringCase(earlier.Name, board.Name)) {
         repeated = "\"" + board.Name + "\"";
       }
       if (!repeated.empty()) {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "door/door_run.h"
-#include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forked_session.h"
 #include "tests/support/league_files.h"
 #include "tests/support/member_files.h"
+#include "tests/support/transcript.h"
 
 using namespace transcript;
 
@@ -184,7 +184,8 @@ TEST_F(LeagueSessionTest, ARemoteProfileShowsTheBoardInPlaceOfThePhone) {
 
 // Without a good league the door is a board of its own: every byte the
 // caller sees and every file are those of a session with no league files
-// at all, whatever league.dat holds.
+// at all, whatever league.dat holds. Bad settings are named to the sysop
+// on standard error, never to the caller.
 TEST_F(LeagueSessionTest, WithoutAGoodLeagueSessionsAreThoseOfABoardOfItsOwn) {
   const std::string keys = " 31\ryone\r\r0\r20\rq";
   ScriptedPlatform alone;
@@ -199,6 +200,7 @@ TEST_F(LeagueSessionTest, WithoutAGoodLeagueSessionsAreThoseOfABoardOfItsOwn) {
     const char* what;
     std::optional<std::string> ini;  // none: no settings file
     bool league_file;
+    std::string sysop;  // what the sysop is told on standard error
   };
   const std::string no_boards =
       std::string(kLeagueIni).substr(0, std::string(kLeagueIni).find("[boards]"));
@@ -207,13 +209,18 @@ TEST_F(LeagueSessionTest, WithoutAGoodLeagueSessionsAreThoseOfABoardOfItsOwn) {
           .replace(std::string(kLeagueIni).find("address = 21:1/100"), 18, "address = 21:1");
   const std::string own_address = std::string(kLeagueIni) + "21:1/100 = Myself\r\n";
   const Case cases[] = {
-      {"no settings file", std::nullopt, true},
-      {"settings without [boards]", no_boards, true},
-      {"an empty [boards]", no_boards + "[boards]\r\n", true},
-      {"a bad address", bad, true},
-      {"a board at this board's address", own_address, true},
-      {"settings that do not parse", "[board\r\n", true},
-      {"a league without league.dat", kLeagueIni, false},
+      {"no settings file", std::nullopt, true, ""},
+      {"settings without [boards]", no_boards, true, ""},
+      {"an empty [boards]", no_boards + "[boards]\r\n", true, ""},
+      {"a bad address", bad, true,
+       "pairloom.ini: line 3: \"21:1\" is not an address zone:net/node (numbers 0 to 65535, the "
+       "zone at least 1); running without the league\n"},
+      {"a board at this board's address", own_address, true,
+       "pairloom.ini: line 10: 21:1/100 is this board's own address; running without the "
+       "league\n"},
+      {"settings that do not parse", "[board\r\n", true,
+       "pairloom.ini: line 1: '[' without ']'; running with the default settings\n"},
+      {"a league without league.dat", kLeagueIni, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,7 +232,14 @@ TEST_F(LeagueSessionTest, WithoutAGoodLeagueSessionsAreThoseOfABoardOfItsOwn) {
     if (c.league_file) folder_.Write("league.dat", LeagueFileBytes(remotes_));
     ScriptedPlatform caller;
     Type(caller, keys);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RunSession(caller), baseline);
+    const std::string told = testing::internal::GetCapturedStderr();
+    if (c.sysop.empty()) {
+      EXPECT_EQ(told, "");
+    } else {
+      EXPECT_TRUE(told.ends_with(": " + c.sysop)) << told;
+    }
     EXPECT_EQ(folder_.Slurp("people.dat"), people);
     EXPECT_EQ(folder_.Slurp("dlog2.dat"), mailbox);
     EXPECT_FALSE(folder_.Exists("league-out.dat"));

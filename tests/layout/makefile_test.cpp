@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "doorkit/screen_clear.h"
+#include "doorkit/settings_file.h"
+#include "tests/support/door_test_support.h"
 
 namespace {
 
@@ -70,6 +75,28 @@ TEST(MakefileTest, TestInstallsEveryPackageAndBuildsTheTests) {
   }
   EXPECT_NE(commands.find("-DPAIRLOOM_TESTS=ON"), std::string::npos) << commands;
   EXPECT_NE(commands.find("ctest"), std::string::npos) << commands;
+}
+
+// `make demo` gives the demo board a settings file that clears the screen
+// with the ANSI sequence; one the user changed is kept.
+TEST(MakefileTest, DemoBoardClearsTheScreenWithAnsi) {
+  WorkFolder folder;
+  const std::string make = "env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -C '" +
+                           std::string(PAIRLOOM_SOURCE_DIR) + "' demo-settings BUILD='" +
+                           folder.Path() + "' 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  SettingsFile settings;
+  std::string error;
+  ASSERT_EQ(LoadSettings(folder.Path() + "/demo/pairloom.ini", settings, error),
+            SettingsStatus::kLoaded)
+      << error;
+  ClearMode mode = ClearMode::kFormFeed;
+  ASSERT_TRUE(ReadScreenSettings(settings, mode, error)) << error;
+  EXPECT_EQ(mode, ClearMode::kAnsi);
+
+  folder.Write("demo/pairloom.ini", "[screen]\nclear = auto\n");
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  EXPECT_EQ(folder.Slurp("demo/pairloom.ini"), "[screen]\nclear = auto\n");
 }
 
 }  // namespace
