@@ -12,8 +12,13 @@ std::string BackupName(std::string_view path, std::time_t when, int attempt) {
   localtime_r(&when, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string name = std::string(path) + ".bak-" + stamp;
-  if (attempt > 1) name += "-" + std::to_string(attempt);
+  std::string name(path);
+  name += ".bak-";
+  name += stamp;
+  if (attempt > 1) {
+    name += '-';
+    name += std::to_string(attempt);
+  }
   return name;
 }
 
