@@ -1,6 +1,7 @@
 #include "doorkit/settings_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,9 @@
 #include "doorkit/text_lines.h"
 
 namespace {
+
+// A settings file is a few lines; anything this large is some other file.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -107,15 +111,27 @@ SettingsStatus LoadSettings(const std::string& path, SettingsFile& out, std::str
   out = SettingsFile{};
   error.clear();
   FileSystem& fs = CurrentFileSystem();
-  const int fd = TryOpenTextFile(path, O_RDONLY);
+  // (Without waiting for a writer, should the name be a FIFO.)
+  const int fd = TryOpenTextFile(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
     error = path + ": " + std::strerror(err);
     return err == ENOENT ? SettingsStatus::kMissing : SettingsStatus::kUnreadable;
   }
+  struct stat st;
+  if (fs.Stat(fd, st) != 0 || !S_ISREG(st.st_mode)) {
+    fs.Close(fd);
+    error = path + ": not a plain file";
+    return SettingsStatus::kUnreadable;
+  }
   std::string text;
   char buffer[4096];
   for (;;) {
+    if (text.size() > kMaxSettingsBytes) {
+      fs.Close(fd);
+      error = path + ": larger than " + std::to_string(kMaxSettingsBytes) + " bytes";
+      return SettingsStatus::kBad;
+    }
     const ssize_t n = fs.Read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

@@ -57,6 +57,8 @@ enum class SettingsStatus { kLoaded, kMissing, kUnreadable, kBad };
 
 // Reads `path` through the file seam and parses it. kMissing when there is
 // no such file (`out` empty); kUnreadable when it cannot be opened or read,
-// with `error` = "<path>: <the system's reason>"; kBad when it does not
-// parse, with `error` = "<path>: line N: <problem>".
+// with `error` = "<path>: <the system's reason>" (or "<path>: not a plain
+// file" for a folder's or a device's name); kBad when it does not parse,
+// with `error` = "<path>: line N: <problem>" (or "<path>: larger than
+// 1048576 bytes").
 SettingsStatus LoadSettings(const std::string& path, SettingsFile& out, std::string& error);

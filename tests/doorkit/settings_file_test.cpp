@@ -127,6 +127,17 @@ TEST(SettingsFileTest, LoadNamesTheFileAndTheProblem) {
   EXPECT_EQ(LoadSettings("folder.ini", file, error), SettingsStatus::kUnreadable);
   EXPECT_EQ(error, "folder.ini: Is a directory");
 
+  // A FIFO is refused at once instead of waiting for a writer; a device too.
+  ASSERT_EQ(mkfifo("fifo.ini", 0644), 0);
+  EXPECT_EQ(LoadSettings("fifo.ini", file, error), SettingsStatus::kUnreadable);
+  EXPECT_EQ(error, "fifo.ini: not a plain file");
+  EXPECT_EQ(LoadSettings("/dev/zero", file, error), SettingsStatus::kUnreadable);
+  EXPECT_EQ(error, "/dev/zero: not a plain file");
+
+  folder.Write("huge.ini", "[screen]\n" + std::string(2 << 20, ' ') + "\n");
+  EXPECT_EQ(LoadSettings("huge.ini", file, error), SettingsStatus::kBad);
+  EXPECT_EQ(error, "huge.ini: larger than 1048576 bytes");
+
   FaultyFileSystem fs;
   fs.FailCall(FileCall::kOpen, 0, EACCES, "pairloom.ini");
   EXPECT_EQ(LoadSettings("pairloom.ini", file, error), SettingsStatus::kUnreadable);
