@@ -1,9 +1,11 @@
 #include "net/league_export.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
 
+#include "doorkit/file_system.h"
 #include "net/flow_file.h"
 #include "net/league_config.h"
 #include "net/net_files.h"
@@ -50,6 +52,13 @@ bool AttachWaitingPackets(const LeagueSettings& league, std::ostream& err, doubl
 
 int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds) {
   const LeagueSettings league = LoadLeague();
+  // The mailer makes its outbound; one that is not there is a mistake in
+  // the settings, which a folder made here would hide. Other zones'
+  // outbounds beside it are made as needed.
+  struct stat st;
+  if (CurrentFileSystem().StatPath(league.Outbound, st) != 0 || !S_ISDIR(st.st_mode)) {
+    FailOnFile(league.Outbound, "no such folder ([mailer] outbound in pairloom.ini)");
+  }
   NetState state = LoadNetState();
   EnsureFolder(kNetFolder);
   EnsureFolder(kNetOutFolder);

@@ -59,10 +59,10 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Writes `bytes` into a new file at `path` (flags O_EXCL or O_TRUNC) and
-// syncs it; on failure the file is removed and the error thrown.
-void WriteSynced(const std::string& path, std::string_view bytes, int create_flag) {
-  const int fd = Fs().Open(path, O_WRONLY | O_CREAT | create_flag, 0644);
+// Writes `bytes` into the file at `path`, made anew, and syncs it; on
+// failure the file is removed and the error thrown.
+void WriteSynced(const std::string& path, std::string_view bytes) {
+  const int fd = Fs().Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) FailOnFile(path, "cannot be created", errno);
   if (!WriteAll(fd, bytes) || Fs().Sync(fd) != 0) {
     const int err = errno;
@@ -170,25 +170,18 @@ StrangerFile ReadStrangerFile(const std::string& path, std::size_t limit) {
 
 void ReplaceFileWhole(const std::string& path, std::string_view bytes) {
   const std::string beside = path + ".new";
-  WriteSynced(beside, bytes, O_TRUNC);
+  WriteSynced(beside, bytes);
   if (Fs().Rename(beside, path) != 0) {
     const int err = errno;
     Fs().Unlink(beside);
-    FailOnFile(path, "cannot be replaced", err);
+    FailOnFile(path, "cannot be renamed into place", err);
   }
   SyncFolder(path);
 }
 
 void WriteNewFileWhole(const std::string& path, std::string_view bytes) {
   if (PathExists(path)) FailOnFile(path, "exists already");
-  const std::string beside = path + ".new";
-  WriteSynced(beside, bytes, O_TRUNC);
-  if (Fs().Rename(beside, path) != 0) {
-    const int err = errno;
-    Fs().Unlink(beside);
-    FailOnFile(path, "cannot be written", err);
-  }
-  SyncFolder(path);
+  ReplaceFileWhole(path, bytes);
 }
 
 void MoveFile(const std::string& from, const std::string& to) {

@@ -61,7 +61,13 @@ TEST(PairnetCliTest, EachOutcomeHasItsExitStatusAndReason) {
         << second.Output;
     CurrentFileSystem().Close(fd);
   }
-  // An inbound that cannot be read is a file problem, named.
+  // An outbound or an inbound that is not there is a file problem, named.
+  std::filesystem::remove_all(board.Outbound());
+  const ProgramResult no_outbound = Pairnet({"-C", board.folder.Path(), "export"});
+  EXPECT_EQ(no_outbound.Status, 3);
+  EXPECT_NE(no_outbound.Output.find(board.Outbound() + ": no such folder ([mailer] outbound"),
+            std::string::npos)
+      << no_outbound.Output;
   std::filesystem::remove_all(board.Inbound());
   const ProgramResult run = Pairnet({"-C", board.folder.Path(), "import"});
   EXPECT_EQ(run.Status, 3);
