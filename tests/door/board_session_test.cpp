@@ -179,7 +179,7 @@ TEST(TelnetEnterTest, ALateNulDoesNotAnswerThePause) {
   door.Send(std::string(1, '\0'));
   EXPECT_FALSE(door.WaitForOutput("\b \b", 0.3)) << "the NUL answered [PAUSE]";
   door.Send(" ");
-  ASSERT_TRUE(door.WaitForOutput("Re-read your E-mail.\r\n\r\n>")) << door.Output();
+  ASSERT_TRUE(door.WaitForOutput(MenuPrompt())) << door.Output();
   door.Send("q");
   ASSERT_TRUE(door.Wait());
   EXPECT_EQ(door.ExitStatus(), 0);

@@ -110,7 +110,7 @@ TEST(SettingsSessionTest, RealDoorClearsWithAnsiUnderAuto) {
   door.Send("f" + std::string(8, '\r') + "\r q");
   ASSERT_TRUE(door.Wait());
   EXPECT_EQ(door.ExitStatus(), 0);
-  EXPECT_NE(door.Output().find(kAnsi + "MAIN MENU:"), std::string::npos) << door.Output();
+  EXPECT_NE(door.Output().find(kAnsi + kMenuLines[0]), std::string::npos) << door.Output();
   EXPECT_EQ(door.Output().find('\f'), std::string::npos);
 }
 
