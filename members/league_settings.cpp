@@ -83,7 +83,14 @@ bool CollectKeys(const SettingsFile& settings, std::string_view section, KnownKe
   }
   for (std::size_t i = 0; i < key_count; ++i) {
     if (keys[i].setting == nullptr) {
-      error = "[" + std::string(section) + "]: " + keys[i].key + " is missing";
+      // Built piece by piece: GCC 12 -O3 reports an overlapping copy in
+      // "[" + text (a false alarm that -Werror makes fatal).
+      error.clear();
+      error += '[';
+      error += section;
+      error += "]: ";
+      error += keys[i].key;
+      error += " is missing";
       return false;
     }
   }
