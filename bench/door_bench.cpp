@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ int main(int argc, char** argv) {
         {what + " " + LineName(line) + " " + std::to_string(members),
          [folder, keys, line](std::string* out) { return RunDoor(folder, keys, line, out); },
          [members, scoring](const std::string& out) {
-           return out.find("Saving!\r\n") != std::string::npos &&
+           return out.find(transcript::Saving()) != std::string::npos &&
                   (scoring ? FirstScoringDots(out) == members
                            : out.find("FOUND!\r\n") != std::string::npos);
          },

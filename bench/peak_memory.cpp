@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ Measurement MeasureSession(long members) {
   ::getrusage(RUSAGE_CHILDREN, &children);
 
   const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                  output.find("Saving!\r\n") != std::string::npos &&
+                  output.find(transcript::Saving()) != std::string::npos &&
                   FirstScoringDots(output) == members;
   if (!ok) {
     std::printf(

@@ -10,6 +10,7 @@
 #include "doorkit/checked_file.h"
 #include "doorkit/drop_file.h"
 #include "doorkit/platform.h"
+#include "doorkit/sysop_report.h"
 #include "doorkit/run_error.h"
 #include "doorkit/text_file_open.h"
 #include "doorkit/text_lines.h"
@@ -66,7 +67,10 @@ void OpenDoorSession(const std::vector<std::string>& args) {
   const DropFile file = ParseDropFile(BaseName(args[0]), bytes);
   // Binary data (a wrong file, a damaged one) would register a member under
   // a name of garbage; nothing is touched, and the board sees a failure.
-  if (file.NotText) EndBeforeTheSession("The parameter file is not a text file.\r\n", 1);
+  if (file.NotText) {
+    TellSysop(args[0] + ": not a text file (a NUL byte, or control characters in its lines)");
+    EndBeforeTheSession("The parameter file is not a text file.\r\n", 1);
+  }
   if (file.ErrorCode != 0) RunError(file.ErrorCode);
   // A nameless caller would share one member record with every other
   // nameless caller.

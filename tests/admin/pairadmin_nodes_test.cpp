@@ -25,6 +25,7 @@
 #include "tests/support/forked_session.h"
 #include "tests/support/member_files.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST(PairadminWithCallersOnTest, SeedAndRetireWhileNewCallersRegister) {
       EXPECT_EQ(retire.Status, 0) << retire.Errors;
     }
     for (auto& door : doors) {
-      ASSERT_TRUE(door->WaitForOutput(" 7/E> Re-read your E-mail.\r\n\r\n>", kTimeout))
+      ASSERT_TRUE(door->WaitForOutput(transcript::MenuPrompt(), kTimeout))
           << door->Output();
       door->Send("q");
     }

@@ -177,7 +177,7 @@ TEST(PairadminRetireTest, AMemberRetiredDuringTheirSessionStaysRetired) {
   door.Send(" 4555-9999" + std::string(8, '\r') + "q");
   ASSERT_TRUE(door.Wait(10));
   EXPECT_EQ(door.ExitStatus(), 0);
-  EXPECT_NE(door.Output().find("Saving!"), std::string::npos) << door.Output();
+  EXPECT_TRUE(door.Output().ends_with(Saving())) << door.Output();
   const std::string after = folder.Slurp("people.dat");
   EXPECT_EQ(RecordAt(after, 2).Name(), std::string(kRetiredName));
   EXPECT_TRUE(after == retired) << "the member file changed after the retire";

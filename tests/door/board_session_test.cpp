@@ -179,7 +179,7 @@ TEST(TelnetEnterTest, ALateNulDoesNotAnswerThePause) {
   door.Send(std::string(1, '\0'));
   EXPECT_FALSE(door.WaitForOutput("\b \b", 0.3)) << "the NUL answered [PAUSE]";
   door.Send(" ");
-  ASSERT_TRUE(door.WaitForOutput("Re-read your E-mail.\r\n\r\n>")) << door.Output();
+  ASSERT_TRUE(door.WaitForOutput(MenuPrompt())) << door.Output();
   door.Send("q");
   ASSERT_TRUE(door.Wait());
   EXPECT_EQ(door.ExitStatus(), 0);
@@ -236,9 +236,14 @@ TEST(NotTextDropFileTest, IsRefusedTouchingNoFile) {
     WorkFolder folder;
     folder.Write(name, garbage);
     folder.Write("people.dat", HeaderBytes());
-    const ProgramResult result = RunProgram(PAIRLOOM_PATH, {name});
+    const ProgramResult result =
+        RunProgram("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>errors.txt", PAIRLOOM_PATH, name});
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Output, "The parameter file is not a text file.\r\n");
+    EXPECT_EQ(folder.Slurp("errors.txt"),
+              std::string("pairloom: ") + name +
+                  ": not a text file (a NUL byte, or control characters in its lines)\n");
+    std::filesystem::remove("errors.txt");
     EXPECT_EQ(FilesHere(), (std::set<std::string>{name, "people.dat"}));
     EXPECT_EQ(folder.Slurp("people.dat"), HeaderBytes());
   }

@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kTimeout = 10;
 const std::string kPause = "[PAUSE]";
-const std::string kMenuPrompt = "Re-read your E-mail.\r\n\r\n>";
+const std::string kMenuPrompt = MenuPrompt();
 
 struct Line {
   const char* what;

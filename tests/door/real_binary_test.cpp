@@ -68,7 +68,7 @@ TEST(OnPipesTest, EndOfInputInTheFormStillSaves) {
   door.Send("555-0100\r14");
   door.CloseInput();
   EXPECT_EQ(Finish(door), 0);
-  EXPECT_EQ(door.Output().find("Saving!"), std::string::npos);
+  EXPECT_EQ(door.Output(), Banner() + RegistrationCutShort({"555-0100", "14"}));
   const StoredRecord r = RecordAt(folder.Slurp("people.dat"), 1);
   ASSERT_TRUE(r.Present());
   EXPECT_EQ(r.Phone(), "555-0100");

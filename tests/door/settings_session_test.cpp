@@ -110,6 +110,25 @@ TEST(SettingsSessionTest, RealDoorClearsWithAnsiUnderAuto) {
   door.Send("f" + std::string(8, '\r') + "\r q");
   ASSERT_TRUE(door.Wait());
   EXPECT_EQ(door.ExitStatus(), 0);
+  EXPECT_NE(door.Output().find(kAnsi + kMenuLines[0]), std::string::npos) << door.Output();
+  EXPECT_EQ(door.Output().find('\f'), std::string::npos);
+}
+
+// The real door on a pseudo-terminal, as `make demo` runs it: clear = ansi
+// clears with the ANSI sequence, and no form feed reaches the terminal.
+TEST(SettingsSessionTest, RealDoorOnATerminalClearsWithAnsi) {
+  if (!ChildProcess::TerminalAvailable()) GTEST_SKIP() << "no pseudo-terminal can be opened here";
+  WorkFolder folder;
+  WriteMemberFile(folder, {MakeMember("Jane Doe", 'F')});
+  WriteParameterFile();
+  folder.Write("pairloom.ini", "[screen]\nclear = ansi\n");
+  ChildProcess door(PAIRLOOM_PATH, {"door.sys"}, ChildProcess::InputFrom::kTerminal);
+  ASSERT_TRUE(door.WaitForOutput("[PAUSE]")) << door.Output();
+  door.Send(" ");
+  ASSERT_TRUE(door.WaitForOutput("Re-read your E-mail.\r\n\r\n>")) << door.Output();
+  door.Send("q");
+  ASSERT_TRUE(door.Wait());
+  EXPECT_EQ(door.ExitStatus(), 0);
   EXPECT_NE(door.Output().find(kAnsi + "MAIN MENU:"), std::string::npos) << door.Output();
   EXPECT_EQ(door.Output().find('\f'), std::string::npos);
 }

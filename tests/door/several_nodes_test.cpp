@@ -24,7 +24,7 @@ namespace {
 constexpr int kNodes = 16;
 constexpr int kRounds = 4;
 constexpr double kTimeout = 20;
-const std::string kMenuPrompt = " 7/E> Re-read your E-mail.\r\n\r\n>";
+const std::string kMenuPrompt = transcript::MenuPrompt();
 
 // A caller and what the personal-info form receives from them.
 struct Caller {
@@ -83,7 +83,7 @@ void ExpectAllSaved(Doors& doors) {
   for (std::size_t i = 0; i < doors.size(); ++i) {
     ASSERT_TRUE(doors[i]->Wait(kTimeout)) << "door " << i;
     EXPECT_EQ(doors[i]->ExitStatus(), 0) << "door " << i << ":\n" << doors[i]->Output();
-    EXPECT_NE(doors[i]->Output().find("Saving!"), std::string::npos) << "door " << i;
+    EXPECT_TRUE(doors[i]->Output().ends_with(transcript::Saving())) << "door " << i;
   }
 }
 

@@ -167,7 +167,7 @@ class DoorHangupTest : public ::testing::Test {
     // Eight answers of the form, Enter for "Press [ENTER]", a key for the
     // mail's pause.
     door.Send("555-0100\r\r\r\r\r\r\r\r\r ");
-    ASSERT_TRUE(door.WaitForOutput("Re-read your E-mail.\r\n\r\n>", kPromptWait)) << door.Output();
+    ASSERT_TRUE(door.WaitForOutput(transcript::MenuPrompt(), kPromptWait)) << door.Output();
   }
 
   WorkFolder folder_;
@@ -188,7 +188,9 @@ TEST_F(DoorHangupTest, InputClosedInTheMiddleOfTheForm) {
   const std::string members = folder_.Slurp("people.dat");
   EXPECT_EQ(RecordText(members, 1, offsetof(PersonRecord, Phone)), "555-0100");
   EXPECT_EQ(RecordText(members, 1, offsetof(PersonRecord, Weight)), "80kg");
-  EXPECT_EQ(door.Output().find("Saving!"), std::string::npos) << "no output once the line is gone";
+  // No output once the line is gone: the height question is the last thing shown.
+  EXPECT_EQ(door.Output(),
+            transcript::Banner() + transcript::RegistrationCutShort({"555-0100", "80kg", ""}));
 }
 
 TEST_F(DoorHangupTest, HangupSignalsWhileWaitingAtTheMenu) {

@@ -20,6 +20,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/door_test_support.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -171,8 +172,8 @@ TEST_F(DoorLineDrainTest, WaitsForTheLineToTakeTheLastLines) {
   ASSERT_TRUE(door.Ended());
   EXPECT_LT(Now() - read_at, 0.5) << "the door ended late once its output was taken";
   EXPECT_EQ(door.ExitStatus(), 0);
-  EXPECT_NE(out.find("MAIN MENU:"), std::string::npos);
-  EXPECT_TRUE(out.size() >= 11 && out.compare(out.size() - 11, 11, "\r\nSaving!\r\n") == 0) << out;
+  EXPECT_NE(out.find(transcript::kMenuLines[0]), std::string::npos);
+  EXPECT_TRUE(out.ends_with(transcript::Saving())) << out;
 }
 
 TEST_F(DoorLineDrainTest, ALineThatNeverTakesItHoldsTheDoorAboutASecond) {
@@ -199,8 +200,7 @@ TEST_F(DoorLineDrainTest, PseudoTerminalGetsTheLastLinesWithoutDelay) {
     EXPECT_EQ(door.ExitStatus(), 0);
     EXPECT_LT(door.SecondsToEnd(), 1.0);
     const std::string& out = door.Output();
-    EXPECT_TRUE(out.size() >= 11 && out.compare(out.size() - 11, 11, "\r\nSaving!\r\n") == 0)
-        << out;
+    EXPECT_TRUE(out.ends_with(transcript::Saving())) << out;
   }
   ::unlink("people.dat");
   ChildProcess door(PAIRLOOM_PATH, {"door.sys"}, ChildProcess::InputFrom::kTerminal);

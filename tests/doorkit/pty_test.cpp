@@ -13,6 +13,7 @@
 #include "members/person_record.h"
 #include "tests/support/child_process.h"
 #include "tests/support/door_test_support.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(PtyTest, DoorEchoesOnlyWhatItAcceptsAndLeavesTheTerminalAsFound) {
   // The rest of the form, "Press [ENTER]", the mail's pause, then quit
   // from the menu with a single key.
   door.Send("\r\r\r\r\r\r\r\r ");
-  ASSERT_TRUE(door.WaitForOutput("Re-read your E-mail.\r\n\r\n>")) << door.Output();
+  ASSERT_TRUE(door.WaitForOutput(transcript::MenuPrompt())) << door.Output();
   door.Send("q");
   ASSERT_TRUE(door.Wait());
   EXPECT_EQ(door.ExitStatus(), 0);

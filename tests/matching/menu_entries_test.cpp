@@ -10,6 +10,7 @@
 #include "members/person_record.h"
 #include "tests/support/door_test_support.h"
 #include "tests/support/member_files.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(MenuEntriesTest, EachKeyReachesItsScreen) {
     EXPECT_NE(out.find(c.marker), std::string::npos) << out;
     const bool lists = out.find("Here is the list") != std::string::npos;
     EXPECT_EQ(lists, c.marker.starts_with(" 1-"));
-    EXPECT_TRUE(out.ends_with("Saving!\r\n"));
+    EXPECT_TRUE(out.ends_with(transcript::Saving()));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/door_test_support.h"
 #include "tests/support/member_files.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ TEST(QuestionnaireProgramTest, MissingQuestionFileEndsTheDoor) {
   const ProgramResult door = RunProgram(PAIRLOOM_PATH, {"door.sys"}, " 1");
   EXPECT_EQ(door.Status, 2);
   const std::string& out = door.Output;
-  const std::string tail = "MAIN MENU:";
+  const std::string tail = transcript::kMenuLines[0];
   ASSERT_NE(out.find(tail), std::string::npos);
   const std::string ending = ">1\r\nRuntime error 2: file not found\r\n";
   ASSERT_GE(out.size(), ending.size());

@@ -19,6 +19,7 @@
 
 #include "tests/net/league_folder.h"
 #include "tests/support/child_process.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -307,11 +308,11 @@ TEST_P(LeagueTest, MembersAndMessagesTravelBetweenRealMailers) {
     {
       DoorSession kim(b, "Kim Park");
       kim.Step("", "[PAUSE]");  // her welcome message
-      kim.Step(" ", "MAIN MENU:");
+      kim.Step(" ", transcript::kMenuLines[0]);
       const std::vector<std::string> women_list = ListOf(kim, '2');
       EXPECT_EQ(women_list.size(), static_cast<std::size_t>(women)) << "all, local and remote";
       EXPECT_NE(LineNaming(women_list, woman + "@Dragon's Lair"), "");
-      kim.Step("0\r", "MAIN MENU:");
+      kim.Step("0\r", transcript::kMenuLines[0]);
       const std::vector<std::string> men_list = ListOf(kim, '3');
       EXPECT_EQ(men_list.size(), static_cast<std::size_t>(men));
       if (league.size() == 3) {
@@ -330,7 +331,7 @@ TEST_P(LeagueTest, MembersAndMessagesTravelBetweenRealMailers) {
       EXPECT_EQ(profile.find(RecordAt(people_a, man_a).Phone()), std::string::npos);
       kim.Step("yHello from the other board!\rBye\r\r", "Message sent...");
       kim.Step("", kListPrompt);
-      kim.Step("0\r", "MAIN MENU:");
+      kim.Step("0\r", transcript::kMenuLines[0]);
       EXPECT_EQ(kim.Quit(), 0);
     }
     EXPECT_EQ(Slurp(b.Door() + "/league-out.dat").size(), 370u) << "queued by the door";
@@ -351,11 +352,11 @@ TEST_P(LeagueTest, MembersAndMessagesTravelBetweenRealMailers) {
     {
       DoorSession kim(b, "Kim Park");
       kim.Step("", "[PAUSE]");  // no mail this time
-      kim.Step(" ", "MAIN MENU:");
+      kim.Step(" ", transcript::kMenuLines[0]);
       const std::vector<std::string> women_list = ListOf(kim, '2');
       EXPECT_EQ(women_list.size(), static_cast<std::size_t>(women - 1));
       EXPECT_EQ(LineNaming(women_list, woman + "@"), "") << "retired on A";
-      kim.Step("0\r", "MAIN MENU:");
+      kim.Step("0\r", transcript::kMenuLines[0]);
       EXPECT_EQ(kim.Quit(), 0);
     }
   }

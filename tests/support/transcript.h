@@ -1,8 +1,13 @@
 // What a caller sees, built from the door's texts, and a scripted session
-// run in-process.
+// run in-process. Every test and benchmark takes the door's texts from here,
+// so that changing one text of the door needs the product's line and the
+// one line here: among them the menu (its last line ends the menu prompt
+// that real-process tests wait for) and "Saving!", the end of a session
+// that ended normally.
 #pragma once
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +33,7 @@ inline const char* const kFormPrompts[8] = {
     "Please enter a one line description of yourself...",
 };
 
-inline const char* const kMenuLines[10] = {
+inline const char* const kMenuLines[] = {
     "MAIN MENU:",
     "~~~~~~~~~~",
     " 0/Q> Quit.",
@@ -50,22 +55,38 @@ inline std::string Banner() {
 
 inline std::string Found() { return Line("FOUND!") + kCrLf; }
 
+inline std::string FormHeading() { return kCrLf + Line("Time for some info...") + kCrLf + kCrLf; }
+
 // The personal-info form with the echo of each of the eight answers.
 inline std::string Form(const std::vector<std::string>& echoes) {
-  std::string out = kCrLf + Line("Time for some info...") + kCrLf + kCrLf;
+  std::string out = FormHeading();
   for (std::size_t i = 0; i < 8; ++i) {
     out += Line(kFormPrompts[i]) + ">" + (i < echoes.size() ? echoes[i] : "") + kCrLf + kCrLf;
   }
   return out;
 }
 
+// The greeting of a new client, before the form.
+inline std::string NewClient() { return kCrLf + kCrLf + Line("Welcome, new client!!!") + kCrLf; }
+
 // Registration of a new client: greeting, form, and the Enter prompt with
 // the echo of what was typed there.
 inline std::string Registration(const std::vector<std::string>& echoes,
                                 std::string_view enter_echo = "") {
-  return kCrLf + kCrLf + Line("Welcome, new client!!!") + kCrLf + Form(echoes) +
-         Line("Don't forget to fill out the questionnaire!") + kCrLf +
+  return NewClient() + Form(echoes) + Line("Don't forget to fill out the questionnaire!") + kCrLf +
          Line("Press [ENTER] to continue...") + std::string(enter_echo);
+}
+
+// Registration as far as a session that wound down in the form shows it:
+// the greeting, then the form's questions with the echo of each answer,
+// the last of them cut off where the line ended (nothing follows it).
+inline std::string RegistrationCutShort(const std::vector<std::string>& echoes) {
+  std::string out = NewClient() + FormHeading();
+  for (std::size_t i = 0; i < echoes.size(); ++i) {
+    if (i > 0) out += kCrLf + kCrLf;
+    out += Line(kFormPrompts[i]) + ">" + echoes[i];
+  }
+  return out;
 }
 
 // The new-mail screen showing these screen lines of the mailbox.
@@ -77,12 +98,21 @@ inline std::string MailScreen(const std::vector<std::string>& shown = {}) {
   return out + kCrLf;
 }
 
+// The end of the main menu up to the key: its last line, a blank line and
+// the ">" prompt. A test that runs the real door waits for this.
+inline std::string MenuPrompt() {
+  return Line(kMenuLines[std::size(kMenuLines) - 1]) + kCrLf + ">";
+}
+
+// The main menu after its form feed, with the echo of the key chosen.
 inline std::string Menu(char echo) {
   std::string out = "\f";
   for (const char* line : kMenuLines) out += Line(line);
   return out + kCrLf + ">" + std::string(1, echo) + kCrLf;
 }
 
+// The last words of a session that ended normally (Quit): the record is
+// saved after them. A session that winds down shows nothing of it.
 inline std::string Saving() { return kCrLf + Line("Saving!"); }
 
 // The profile screen of a record, as ShowProfile shows it, up to the mail
