@@ -19,6 +19,7 @@
 #include "members/door_state.h"
 #include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/forked_session.h"
 #include "tests/support/member_files.h"
 
@@ -270,6 +271,47 @@ TEST_F(MailboxTest, ShownBlockByBlockAsTheTextIsShown) {
     ShowText(text);
     EXPECT_EQ(from_file.Output(), from_memory.Output());
   }
+}
+
+// Another session of the same member removes the mail it showed while this
+// display is between two blocks: the display ends there (it shows none of
+// the moved text again), and the end of this session removes nothing, since
+// the mailbox no longer begins with what this display showed.
+TEST_F(MailboxTest, AChangeBetweenTwoBlocksEndsTheDisplayAndRemovesNothing) {
+  std::string first, later;
+  for (int i = 0; first.size() < 70000; ++i) first += MailBlock("Ann", {"old " + std::to_string(i)});
+  for (int i = 0; i < 5; ++i) later += MailBlock("Bob", {"new " + std::to_string(i)});
+  folder_.Write("dlog3.dat", first + later);
+  // Much mail arrived after the removal: the file is longer than what the
+  // display had read.
+  for (int i = 5; later.size() < 2 * first.size(); ++i) {
+    later += MailBlock("Bob", {"new " + std::to_string(i)});
+  }
+  // The other session's removal lands just before the display locks the
+  // mailbox for its second block.
+  class RemovedMeanwhile final : public ForwardingFileSystem {
+   public:
+    explicit RemovedMeanwhile(const WorkFolder& folder, std::string rest)
+        : folder_(folder), rest_(std::move(rest)) {}
+    int Lock(int fd, LockKind kind, off_t start, off_t length, double timeout) override {
+      if (++locks_ == 2) folder_.Write("dlog3.dat", rest_);
+      return ForwardingFileSystem::Lock(fd, kind, start, length, timeout);
+    }
+
+   private:
+    const WorkFolder& folder_;
+    std::string rest_;
+    int locks_ = 0;
+  };
+  {
+    RemovedMeanwhile other(folder_, later);
+    Type(caller_, "x");
+    ShowNewMail();
+  }
+  EXPECT_EQ(caller_.Output().find("new "), std::string::npos) << "nothing of the moved text";
+  EXPECT_NE(caller_.Output().find("old 0"), std::string::npos);
+  RemoveShownMail(3);
+  EXPECT_TRUE(folder_.Slurp("dlog3.dat") == later);
 }
 
 // Mailboxes larger than a block: the end of the session moves what came
