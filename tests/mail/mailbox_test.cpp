@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -330,6 +331,7 @@ TEST_F(MailboxTest, LargeMailboxesMoveInBlocksAndArePutBackOnFailure) {
     const char* what;
     int shown_blocks, later_blocks;
     long fail_after;  // bytes written before an I/O error; 0 for none, below 0: before the end
+    bool unnamed_files = true;  // false: the file system has no O_TMPFILE
   } cases[] = {
       {"shown longer, no failure", 900, 500, 0},
       {"shown longer, fails in the second block", 900, 500, 70000},
@@ -337,6 +339,7 @@ TEST_F(MailboxTest, LargeMailboxesMoveInBlocksAndArePutBackOnFailure) {
       {"shown shorter, no failure", 300, 1200, 0},
       {"shown shorter, fails in the fourth block", 300, 1200, 200000},
       {"shown within a block, fails at once", 100, 900, 10},
+      {"no unnamed files, fails in the second block", 900, 500, 70000, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -347,6 +350,7 @@ TEST_F(MailboxTest, LargeMailboxesMoveInBlocksAndArePutBackOnFailure) {
     const long fail_after = c.fail_after < 0 ? static_cast<long>(later.size()) + c.fail_after
                                              : c.fail_after;
     if (fail_after > 0) faulty.StopShort("dlog3.dat", static_cast<std::size_t>(fail_after), EIO);
+    if (!c.unnamed_files) faulty.FailCall(FileCall::kOpen, 0, EOPNOTSUPP, ".");
     ScriptedPlatform caller;
     Begin(caller);
     Type(caller, "x");  // the pause after the display
@@ -358,6 +362,11 @@ TEST_F(MailboxTest, LargeMailboxesMoveInBlocksAndArePutBackOnFailure) {
     EXPECT_EQ(r.Status, fail_after > 0 ? 101 : 0);
     const std::string after = folder_.Slurp("dlog3.dat");
     EXPECT_TRUE(after == (fail_after > 0 ? shown + later : later)) << after.size() << " bytes left";
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      ++files;
+    }
+    EXPECT_EQ(files, 1u) << "nothing is left beside the mailbox";
   }
 }
 
