@@ -83,7 +83,9 @@ bool CollectKeys(const SettingsFile& settings, std::string_view section, KnownKe
   }
   for (std::size_t i = 0; i < key_count; ++i) {
     if (keys[i].setting == nullptr) {
-      error = "[" + std::string(section) + "]: " + keys[i].key + " is missing";
+      error.clear();
+      error.push_back('[');
+      error.append(section).append("]: ").append(keys[i].key).append(" is missing");
       return false;
     }
   }
