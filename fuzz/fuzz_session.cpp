@@ -15,6 +15,7 @@
 #include "fuzz/steered_faults.h"
 #include "matching/question_record.h"
 #include "members/person_record.h"
+#include "members/remote_member.h"
 
 namespace {
 
@@ -123,6 +124,25 @@ std::map<std::string, std::string> BoardFiles() {
       {"dlog4.dat", ""},
       {kChainName, ChainTxt()},
   };
+}
+
+std::map<std::string, std::string> LeagueBoardFiles() {
+  std::string league;
+  std::uint16_t number = 7;
+  for (const PersonRecord& person : {Member("Kim Remote", 'F', 1), Member("Lee Remote", 'M', 3)}) {
+    RemoteMemberRecord r{};
+    r.Person = person;
+    r.Person.Phone = CountedString<40>{};  // a phone number never leaves its board
+    r.BoardName.Assign("Far Away");
+    WriteLe16(r.Zone, 21);
+    WriteLe16(r.Net, 1);
+    WriteLe16(r.Node, 101);
+    WriteLe16(r.RemoteNo, number++);
+    league += Bytes(r);
+  }
+  auto files = BoardFiles();
+  files[kRemoteMemberFileName] = league;
+  return files;
 }
 
 SessionResult RunSession(const std::map<std::string, std::string>& files, std::string_view keys,

@@ -25,6 +25,12 @@
 // "chain.txt" for Jane with a log file.
 std::map<std::string, std::string> BoardFiles();
 
+// The same board in a league: "league.dat" holds two members of another
+// board, Far Away at 21:1/101 (Kim Remote, F, and Lee Remote, M); the
+// league itself is set up in "pairloom.ini", which the caller of this
+// adds (fuzz/corpus/settings_file/league_message holds one that does).
+std::map<std::string, std::string> LeagueBoardFiles();
+
 inline constexpr const char* kChainName = "chain.txt";
 
 // What a session left, for tests that replay inputs.
