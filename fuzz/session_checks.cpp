@@ -409,8 +409,10 @@ void CheckEnd(const SessionRecord& session) {
     PropertyFailed("ends", "run-time error " + std::to_string(status) +
                                " in a session on a sound board with no file fault");
   }
+  // A second failure may strike the putting back of the first: only a
+  // single failed call is held to it.
   const auto& failure = session.faults->LastFailure();
-  if (failure && !failure->changes_nothing) {
+  if (failure && !failure->changes_nothing && session.faults->Fired() == 1) {
     const std::string* now = session.files->Find(failure->name);
     const bool same = failure->existed ? now != nullptr && *now == failure->before
                                        : now == nullptr || now->empty();

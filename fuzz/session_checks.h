@@ -21,8 +21,8 @@
 //                  fault failed a call; a non-zero status is a documented
 //                  run-time error whose report line was the last write; an
 //                  end before the session is one of its two messages
-//   faults         after a run-time error the file whose call failed holds
-//                  what it held before that operation
+//   faults         after a run-time error from one failed call, the file
+//                  of that call holds what it held before that operation
 //   time           the main menu is never shown once the time limit has
 //                  passed on the unwrapped clock; at most two key reads after
 //                  "Time expired."
