@@ -16,6 +16,7 @@
 #include "matching/question_record.h"
 #include "members/person_record.h"
 #include "members/remote_member.h"
+#include "doorkit/settings_file.h"
 
 namespace {
 
@@ -190,4 +191,50 @@ void RunSessionWithFile(std::initializer_list<const char*> names, const unsigned
   const SplitInput input = SplitKeys(data, size);
   for (const char* name : names) files[name] = input.rest;
   RunSession(files, input.keys, kChainName, SessionTarget::kFile);
+}
+
+namespace {
+
+// The drop file in each layout the door reads: one byte picks the file's
+// name (and with it the layout), the rest is the file.
+void RunDropFileInput(const unsigned char* data, std::size_t size) {
+  static const char* const kNames[] = {"CHAIN.TXT", "DOOR32.SYS", "DOOR.SYS", "DORINFO1.DEF",
+                                       "door.sys"};
+  static const auto board = BoardFiles();
+  const SplitInput input = SplitKeys(data, size);
+  if (input.rest.empty()) return;
+  const std::string name = kNames[static_cast<unsigned char>(input.rest[0]) % 5];
+  auto files = board;
+  files.erase(kChainName);
+  files[name] = input.rest.substr(1);
+  RunSession(files, input.keys, name, SessionTarget::kFile);
+}
+
+void RunSettingsInput(const unsigned char* data, std::size_t size) {
+  static auto files = LeagueBoardFiles();
+  const SplitInput input = SplitKeys(data, size);
+  files[kSettingsFileName] = input.rest;
+  RunSession(files, input.keys, kChainName, SessionTarget::kFile);
+}
+
+}  // namespace
+
+bool RunSessionTarget(std::string_view target, const unsigned char* data, std::size_t size) {
+  if (target == "session") {
+    static const auto files = BoardFiles();
+    RunSession(files, {reinterpret_cast<const char*>(data), size});
+  } else if (target == "drop_file") {
+    RunDropFileInput(data, size);
+  } else if (target == "member_file") {
+    RunSessionWithFile({kMemberFileName}, data, size);
+  } else if (target == "question_file") {
+    RunSessionWithFile({kQuestionFileName}, data, size);
+  } else if (target == "mailbox") {
+    RunSessionWithFile({"dlog1.dat", "dlog2.dat"}, data, size);
+  } else if (target == "settings_file") {
+    RunSettingsInput(data, size);
+  } else {
+    return false;
+  }
+  return true;
 }

@@ -52,6 +52,12 @@ SessionResult RunSession(const std::map<std::string, std::string>& files, std::s
 void RunSessionWithFile(std::initializer_list<const char*> names, const unsigned char* data,
                         std::size_t size);
 
+// The session targets, by name ("session", "drop_file", "member_file",
+// "question_file", "mailbox", "settings_file"): each runs one input the
+// way its fuzz target does (fuzz/NAME_fuzzer.cpp), so that a test can
+// replay the corpora. False for a name that is no session target.
+bool RunSessionTarget(std::string_view target, const unsigned char* data, std::size_t size);
+
 // The key stream and the rest of a file target's input.
 struct SplitInput {
   std::string_view keys;

@@ -2,15 +2,13 @@
 // other board's members in "league.dat"), through a session whose keys
 // come from the input too: the screen's clear, the league's names and
 // addresses, and what a bad file does.
+// Every session is held to the properties of fuzz/session_checks.h.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/fuzz_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static auto files = LeagueBoardFiles();
-  const SplitInput input = SplitKeys(data, size);
-  files["pairloom.ini"] = input.rest;
-  RunSession(files, input.keys, kChainName, SessionTarget::kFile);
+  RunSessionTarget("settings_file", data, size);
   return 0;
 }
