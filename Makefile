@@ -218,17 +218,20 @@ install: programs
 # alone, the door's peak memory over a whole
 # session with 10 and with 32,766 members, and whole-process runs of the
 # door (lookup, scoring pass; to a file, a pipe and a pseudo-terminal) next
-# to a net cat of the file, from an optimised build of its own.
+# to a net cat of the file, the peak memory with 50 MB mailboxes, and
+# sixteen doors scoring at once while four save, from an optimised build of
+# its own.
 BENCH_BUILD ?= build-bench
 BENCH_ROUNDS ?= 150
 
 bench:
 	cmake -S . -B $(BENCH_BUILD) -DPAIRLOOM_BENCH=ON -DPAIRLOOM_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target scoring_bench league_bench peak_memory door_bench pairloom
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target scoring_bench league_bench peak_memory door_bench nodes_bench pairloom
 	$(BENCH_BUILD)/scoring_bench --benchmark_report_aggregates_only=true
 	$(BENCH_BUILD)/league_bench --benchmark_report_aggregates_only=true
 	$(BENCH_BUILD)/peak_memory
 	$(BENCH_BUILD)/door_bench $(BENCH_ROUNDS)
+	$(BENCH_BUILD)/nodes_bench
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD)

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "doorkit/file_system.h"
-
 #include "tests/net/league_folder.h"
 #include "tests/support/child_process.h"
 
@@ -33,13 +32,18 @@ TEST(PairnetCliTest, EachOutcomeHasItsExitStatusAndReason) {
     const char* said;
   } cases[] = {
       {{"--help"}, 0, "export"},
+      {{"--version"}, 0, "pairnet 1.50\n"},
       {{}, 2, "usage: pairnet"},
       {{"send"}, 2, "usage: pairnet"},
       {{"export", "extra"}, 2, "usage: pairnet"},
-      {{"-C", empty.Path(), "status"}, 1, "pairnet: pairloom.ini: no such file; no league is set up"},
+      {{"-C", empty.Path(), "status"},
+       1,
+       "pairnet: pairloom.ini: no such file; no league is set up"},
       {{"-C", bad, "export"}, 1, "pairnet: pairloom.ini: line 3: "},
       {{"-C", empty.Path() + "/missing", "import"}, 3, "/missing: cannot change to this folder"},
-      {{"-C", board.folder.Path(), "export"}, 0, "Dragon's Lair (21:1/100): 1 member(s), 0 message(s)"},
+      {{"-C", board.folder.Path(), "export"},
+       0,
+       "Dragon's Lair (21:1/100): 1 member(s), 0 message(s)"},
       {{"status", "-C", board.folder.Path()}, 0, "Messages waiting to go out: 0"},
       {{"-C", board.folder.Path(), "import"}, 0, ""},
   };
