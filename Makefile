@@ -165,7 +165,8 @@ coverage: deps
 # new caller, "Door32 Guest" (no gender in it: the door asks).
 DEMO_BUILD := $(abspath $(BUILD))
 DEMO := $(DEMO_BUILD)/demo
-PROGRAMS := pairloom pairinit pairadmin $(if $(wildcard query/CMakeLists.txt),pairquery)
+PROGRAMS := pairloom pairinit pairadmin $(if $(wildcard query/CMakeLists.txt),pairquery) \
+  $(if $(wildcard net/CMakeLists.txt),pairnet)
 
 # A build folder that `make demo` or `make install` makes first is
 # configured without the tests, whose packages the build needs not have;
