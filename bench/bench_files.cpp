@@ -112,7 +112,7 @@ void WriteQuestionFile() {
   ::close(fd);
 }
 
-void WriteParameterFile() {
+void WriteBenchParameterFile() {
   const char* lines[] = {"1",        "Jane Doe", "555-1234", "PASSWORD", "10", "F", "2400.0",
                          "12/22/26", "80",       "30",       "20",       "0",  "1", "0",
                          "0",        "3600",     "",         "",         ""};

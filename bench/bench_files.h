@@ -61,7 +61,7 @@ void WriteMemberFile(long members, bool caller_last = false);
 void WriteQuestionFile();
 
 // Writes "door.sys" for the caller of BenchCaller.
-void WriteParameterFile();
+void WriteBenchParameterFile();
 
 // Dots after "Scoring, please wait..." in the first list of `output`; -1
 // without that line.

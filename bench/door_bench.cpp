@@ -76,7 +76,7 @@ std::string MakeFolder(const std::string& root, long members, bool caller_last) 
   std::filesystem::current_path(path);
   WriteMemberFile(members, caller_last);
   WriteQuestionFile();
-  WriteParameterFile();
+  WriteBenchParameterFile();
   std::filesystem::current_path(previous);
   return path;
 }

@@ -56,7 +56,7 @@ Measurement MeasureSession(long members) {
   ScratchFolder folder;
   WriteMemberFile(members);
   WriteQuestionFile();
-  WriteParameterFile();
+  WriteBenchParameterFile();
   const std::string keys = SessionKeys();
 
   int to_door[2], from_door[2];
