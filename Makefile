@@ -2,8 +2,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps deps-build build programs test sanitize release fuzz-build fuzz demo demo-settings \
-  install bench-build bench format format-check clean
+.PHONY: all deps deps-build build programs test sanitize release fuzz-build fuzz coverage demo \
+  demo-settings install bench-build bench format format-check clean
 
 all: build
 
@@ -15,8 +15,8 @@ all: build
 # each installs only the packages that are missing (checked with dpkg -s),
 # as root or through sudo, and with everything present prints nothing.
 BUILD_DEPS := build-essential cmake libcli11-dev nlohmann-json3-dev
-TEST_DEPS := libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev man-db \
-  groff-base binkd
+TEST_DEPS := libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev llvm-14 \
+  man-db groff-base binkd
 DEPS := $(BUILD_DEPS) $(TEST_DEPS)
 
 # The sub-makes that CMake's build runs say nothing of the folders they
@@ -78,32 +78,86 @@ release: deps
 # The fuzz targets (fuzz/), built with clang, libFuzzer and the address and
 # undefined-behaviour sanitizers, each run for FUZZ_SECONDS over its seeds
 # (fuzz/corpus/NAME) and what earlier runs found (build-fuzz/corpus/NAME).
-# A finding is written to build-fuzz/findings/ and ends the run with an
-# error; each target's log is build-fuzz/NAME.log.
+# A finding (a crash, a sanitizer report, a property of fuzz/session_checks.h
+# that does not hold) is written to build-fuzz/findings/ and ends the run
+# with an error; each target's log is build-fuzz/NAME.log. The targets run
+# in an empty folder, build-fuzz/run; after them that folder must still be
+# empty, nothing in the clone (outside build-fuzz) may be newer than the
+# start of the run, and the top of the file system must hold no new name. A new target is one
+# more name here and one more line in fuzz/CMakeLists.txt.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := session drop_file member_file question_file mailbox question_text league_packet
+FUZZ_TARGETS := session drop_file member_file question_file mailbox question_text league_packet \
+  line_editor
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
   -fno-omit-frame-pointer
 FUZZ_DIR := $(abspath $(FUZZ_BUILD))
 
 fuzz-build: deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DPAIRLOOM_FUZZ=ON -DPAIRLOOM_TESTS=OFF $(WERROR) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
+	  -DPAIRLOOM_COVERAGE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
 
 fuzz: fuzz-build
 	@set -e; mkdir -p "$(FUZZ_DIR)/findings"; \
+	run="$(FUZZ_DIR)/run"; stamp="$(FUZZ_DIR)/run.stamp"; \
+	rm -rf "$$run"; mkdir -p "$$run"; touch "$$stamp"; root="$$(ls -A /)"; \
 	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p "$(FUZZ_DIR)/corpus/$$t"; \
-	  if ! "$(FUZZ_DIR)/$${t}_fuzzer" -max_total_time=$(FUZZ_SECONDS) -timeout=1 \
+	  if ! (cd "$$run" && "$(FUZZ_DIR)/$${t}_fuzzer" -max_total_time=$(FUZZ_SECONDS) -timeout=1 \
 	      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$(FUZZ_DIR)/findings/$$t-" \
-	      "$(FUZZ_DIR)/corpus/$$t" "$(CURDIR)/fuzz/corpus/$$t" > "$(FUZZ_DIR)/$$t.log" 2>&1; then \
+	      "$(FUZZ_DIR)/corpus/$$t" "$(CURDIR)/fuzz/corpus/$$t") > "$(FUZZ_DIR)/$$t.log" 2>&1; then \
 	    tail -n 60 "$(FUZZ_DIR)/$$t.log"; echo "fuzz: $$t found a fault"; exit 1; \
 	  fi; \
 	  echo "fuzz: $$t $(FUZZ_SECONDS) s: $$(grep -o 'cov: [0-9]*' "$(FUZZ_DIR)/$$t.log" | tail -n 1)," \
 	    "$$(grep -o 'exec_per_sec: *[0-9]*' "$(FUZZ_DIR)/$$t.log" | tr -s ' ') executions/s"; \
-	done
+	done; \
+	outside="$$(ls -A "$$run"; ls -A / | grep -vxF "$$root" | sed 's|^|/|'; \
+	  find "$(CURDIR)" -path "$(FUZZ_DIR)" -prune -o -newer "$$stamp" -print)"; \
+	if [ -n "$$outside" ]; then \
+	  echo "fuzz: the fuzz runs created or changed files outside their folder:"; \
+	  echo "$$outside"; exit 1; \
+	fi
+
+# Line coverage of the fuzz targets' corpora (the seeds and what fuzz runs
+# kept in build-fuzz/corpus), per folder of the code they reach: the targets
+# built with clang's coverage instrumentation and a main that runs each
+# input once, the profiles merged and reported by llvm-cov. The report is
+# build-coverage/coverage.txt (per folder), build-coverage/files.txt (per
+# file) and build-coverage/html/.
+COVERAGE_BUILD ?= build-coverage
+COVERAGE_DIR := $(abspath $(COVERAGE_BUILD))
+LLVM_BIN ?= /usr/lib/llvm-14/bin
+
+coverage: deps
+	CXX=clang++ cmake -S . -B $(COVERAGE_BUILD) -DPAIRLOOM_FUZZ=ON -DPAIRLOOM_TESTS=OFF \
+	  -DPAIRLOOM_COVERAGE=ON -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping"
+	cmake --build $(COVERAGE_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
+	@set -e; rm -rf "$(COVERAGE_DIR)/profiles" "$(COVERAGE_DIR)/run"; \
+	mkdir -p "$(COVERAGE_DIR)/profiles" "$(COVERAGE_DIR)/run"; \
+	for t in $(FUZZ_TARGETS); do \
+	  (cd "$(COVERAGE_DIR)/run" && LLVM_PROFILE_FILE="$(COVERAGE_DIR)/profiles/$$t.profraw" \
+	    "$(COVERAGE_DIR)/$${t}_fuzzer" "$(CURDIR)/fuzz/corpus/$$t" "$(FUZZ_DIR)/corpus/$$t" \
+	    | sed "s/^/coverage: $$t: /"); \
+	done; \
+	"$(LLVM_BIN)/llvm-profdata" merge -sparse "$(COVERAGE_DIR)"/profiles/*.profraw \
+	  -o "$(COVERAGE_DIR)/corpora.profdata"; \
+	objects="$(COVERAGE_DIR)/session_fuzzer"; \
+	for t in $(filter-out session,$(FUZZ_TARGETS)); do objects="$$objects -object $(COVERAGE_DIR)/$${t}_fuzzer"; done; \
+	ignore='^(/usr/|$(CURDIR)/fuzz/|$(CURDIR)/tests/)'; \
+	"$(LLVM_BIN)/llvm-cov" report $$objects -instr-profile="$(COVERAGE_DIR)/corpora.profdata" \
+	  -ignore-filename-regex="$$ignore" > "$(COVERAGE_DIR)/files.txt"; \
+	"$(LLVM_BIN)/llvm-cov" show $$objects -instr-profile="$(COVERAGE_DIR)/corpora.profdata" \
+	  -ignore-filename-regex="$$ignore" -format=html -output-dir="$(COVERAGE_DIR)/html"; \
+	awk 'index($$1, "/") > 1 && $$1 !~ /^-/ { folder = substr($$1, 1, index($$1, "/") - 1); \
+	    lines[folder] += $$8; missed[folder] += $$9 } \
+	  END { for (f in lines) printf "%-10s %8d %8d %7.1f%%\n", f, lines[f], missed[f], \
+	      lines[f] ? 100 * (lines[f] - missed[f]) / lines[f] : 0 }' \
+	  "$(COVERAGE_DIR)/files.txt" | sort > "$(COVERAGE_DIR)/coverage.body"; \
+	{ printf "%-10s %8s %8s %8s\n" folder lines missed covered; cat "$(COVERAGE_DIR)/coverage.body"; } \
+	  > "$(COVERAGE_DIR)/coverage.txt"; rm -f "$(COVERAGE_DIR)/coverage.body"; \
+	cat "$(COVERAGE_DIR)/coverage.txt"
 
 # A local session of the door in this terminal, against a demo board folder
 # $(BUILD)/demo made on first use: an initialized member file seeded with
@@ -168,12 +222,14 @@ install: programs
 # alone, the door's peak memory over a whole
 # session with 10 and with 32,766 members, and whole-process runs of the
 # door (lookup, scoring pass; to a file, a pipe and a pseudo-terminal) next
-# to a net cat of the file, from an optimised build of its own.
+# to a net cat of the file, the peak memory with 50 MB mailboxes, and
+# sixteen doors scoring at once while four save, from an optimised build of
+# its own.
 BENCH_BUILD ?= build-bench
 BENCH_ROUNDS ?= 150
 
 # bench-build only builds them, as CI does, so that they cannot rot.
-BENCH_TARGETS := scoring_bench league_bench peak_memory door_bench pairloom
+BENCH_TARGETS := scoring_bench league_bench peak_memory door_bench nodes_bench pairloom
 
 bench-build: deps
 	cmake -S . -B $(BENCH_BUILD) -DPAIRLOOM_BENCH=ON -DPAIRLOOM_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
@@ -185,6 +241,7 @@ bench: bench-build
 	$(BENCH_BUILD)/league_bench --benchmark_report_aggregates_only=true
 	$(BENCH_BUILD)/peak_memory
 	$(BENCH_BUILD)/door_bench $(BENCH_ROUNDS)
+	$(BENCH_BUILD)/nodes_bench
 
 # The C++ lines changed since FORMAT_BASE, against .clang-format:
 # format-check shows what clang-format would change and fails if anything,
@@ -202,4 +259,4 @@ format:
 	@git clang-format --extensions cpp,h $(FORMAT_BASE)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD) $(BENCH_BUILD)

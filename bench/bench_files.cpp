@@ -112,14 +112,37 @@ void WriteQuestionFile() {
   ::close(fd);
 }
 
-void WriteBenchParameterFile() {
-  const char* lines[] = {"1",        "Jane Doe", "555-1234", "PASSWORD", "10", "F", "2400.0",
-                         "12/22/26", "80",       "30",       "20",       "0",  "1", "0",
-                         "0",        "3600",     "",         "",         ""};
+void WriteBenchParameterFile() { WriteBenchParameterFile("door.sys", "Jane Doe"); }
+
+void WriteBenchParameterFile(const std::string& path, const std::string& name) {
+  const char* lines[] = {"1",        name.c_str(), "555-1234", "PASSWORD", "10", "F", "2400.0",
+                         "12/22/26", "80",         "30",       "20",       "0",  "1", "0",
+                         "0",        "3600",       "",         "",         ""};
   std::string text;
   for (const char* line : lines) text += std::string(line) + "\r\n";
-  const int fd = Create("door.sys");
+  const int fd = Create(path.c_str());
   WriteAll(fd, text.data(), text.size());
+  ::close(fd);
+}
+
+void WriteMailbox(const std::string& name, long bytes, bool one_line) {
+  const int fd = Create(name.c_str());
+  std::string chunk;
+  const std::string hyphens(79, '-');
+  for (long written = 0, n = 0; written < bytes; ++n) {
+    if (one_line) {
+      chunk.append(65536, 'x');
+    } else {
+      chunk += hyphens + "\r\nMessage from Sender " + std::to_string(n % 97) + "\r\n";
+      chunk += "          A note of the benchmark, number " + std::to_string(n) + ".\r\n";
+      chunk += "          Its second line, to look like a message.\r\n" + hyphens + "\r\n";
+    }
+    if (chunk.size() >= 65536 || written + static_cast<long>(chunk.size()) >= bytes) {
+      WriteAll(fd, chunk.data(), chunk.size());
+      written += static_cast<long>(chunk.size());
+      chunk.clear();
+    }
+  }
   ::close(fd);
 }
 

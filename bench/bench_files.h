@@ -60,8 +60,15 @@ void WriteMemberFile(long members, bool caller_last = false);
 // Writes "query.dat" with record 0 and 47 questions.
 void WriteQuestionFile();
 
-// Writes "door.sys" for the caller of BenchCaller.
+// Writes "door.sys" for the caller of BenchCaller, or into `path` for the
+// caller named `name`.
 void WriteBenchParameterFile();
+void WriteBenchParameterFile(const std::string& path, const std::string& name);
+
+// Writes the mailbox file `name` of `bytes` bytes (at least): message
+// blocks of a few lines each, or with `one_line` a single line without a
+// CR.
+void WriteMailbox(const std::string& name, long bytes, bool one_line = false);
 
 // Dots after "Scoring, please wait..." in the first list of `output`; -1
 // without that line.

@@ -283,9 +283,9 @@ int main(int argc, char** argv) {
     Line line;
     double goal;
   };
-  const Row rows[] = {{"lookup", Line::kFile, 1.15}, {"lookup", Line::kPipe, 1.15},
-                      {"lookup", Line::kPty, 1.15},  {"scoring", Line::kFile, 1.3},
-                      {"scoring", Line::kPipe, 4.0}, {"scoring", Line::kPty, 4.0}};
+  const Row rows[] = {{"lookup", Line::kFile, 1.10}, {"lookup", Line::kPipe, 1.10},
+                      {"lookup", Line::kPty, 1.10},  {"scoring", Line::kFile, 1.2},
+                      {"scoring", Line::kPipe, 1.5}, {"scoring", Line::kPty, 1.5}};
   for (const Row& row : rows) {
     const std::string what = std::string(row.what) + " " + LineName(row.line);
     const double n = net(what, kFull);

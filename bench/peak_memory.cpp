@@ -4,11 +4,20 @@
 // (scoring every member each time), opens a profile, pages and searches in
 // the Client-Viewer, shows the caller's own profile and mail, and quits.
 //
+// Then the mailboxes: a session that shows the caller's mail at start-up
+// and again with 7, sends a message to member 2 from the Client-Viewer and
+// quits (which empties the caller's mailbox), once with a mailbox of one
+// message (the ordinary session), and once each with a 50 MB mailbox shown,
+// a 50 MB mailbox of member 2 appended to, and a mailbox of one 10 MB line
+// without a CR shown. Each session's keys are typed only once the display
+// before them is done (a key typed during a display stops it).
+//
 // Each measurement runs in a process of its own, whose only child is the
 // door, so getrusage(RUSAGE_CHILDREN) gives the door's maximum resident
 // set size (ru_maxrss, in KiB on Linux).
 #include <sys/personality.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,19 +54,62 @@ std::string SessionKeys() {
   return keys;
 }
 
+enum class Mail { kNone, kOrdinary, kShown50, kAppended50, kLine10 };
+const char* MailName(Mail mail) {
+  switch (mail) {
+    case Mail::kNone: return "";
+    case Mail::kOrdinary: return "ordinary session, one message";
+    case Mail::kShown50: return "a 50 MB mailbox shown twice, then emptied";
+    case Mail::kAppended50: return "a message appended to a 50 MB mailbox";
+    case Mail::kLine10: return "one 10 MB line without a CR shown twice, then emptied";
+  }
+  return "?";
+}
+constexpr long kMailMembers = 10;
+
+long FileSize(const char* name) {
+  struct stat st;
+  return ::stat(name, &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
 struct Measurement {
   long door_kib = -1;     // the door's peak RSS; -1 when the session failed
   long measurer_kib = 0;  // this process's own peak RSS when it forked the door
 };
 
+// The mail session's output read as it comes, only the pause prompts and
+// the texts that tell the session ran counted (a 50 MB display is not kept).
+struct MailOutput {
+  int pauses = 0;
+  bool sent = false, saved = false;
+  std::string carry;
+  void Add(const char* data, std::size_t n) {
+    std::string text = carry + std::string(data, n);
+    for (std::size_t at = 0; (at = text.find("[PAUSE]", at)) != std::string::npos; at += 7) {
+      if (at + 7 > carry.size()) ++pauses;
+    }
+    sent = sent || text.find("Message sent...") != std::string::npos;
+    saved = saved || text.find("Saving!") != std::string::npos;
+    carry = text.substr(text.size() > 16 ? text.size() - 16 : 0);
+  }
+};
+
 // One session in a folder of its own.
-Measurement MeasureSession(long members) {
+Measurement MeasureSession(long members, Mail mail) {
   Measurement m;
   ScratchFolder folder;
   WriteMemberFile(members);
   WriteQuestionFile();
   WriteBenchParameterFile();
   const std::string keys = SessionKeys();
+  if (mail != Mail::kNone) {
+    WriteMailbox("dlog1.dat", mail == Mail::kShown50   ? 50L << 20
+                              : mail == Mail::kLine10 ? 10L << 20
+                                                      : 1,
+                 mail == Mail::kLine10);
+    WriteMailbox("dlog2.dat", mail == Mail::kAppended50 ? 50L << 20 : 1);
+  }
+  const long dlog2_before = FileSize("dlog2.dat");
 
   int to_door[2], from_door[2];
   if (::pipe(to_door) != 0 || ::pipe(from_door) != 0) return m;
@@ -80,13 +132,32 @@ Measurement MeasureSession(long members) {
   }
   ::close(to_door[0]);
   ::close(from_door[1]);
-  // The keys fit in the pipe; the end of input afterwards is the hangup.
-  if (::write(to_door[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return m;
-  ::close(to_door[1]);
+  auto type = [&](const std::string& k) {
+    return ::write(to_door[1], k.data(), k.size()) == static_cast<ssize_t>(k.size());
+  };
   std::string output;
+  MailOutput mail_output;
   char buffer[65536];
-  for (ssize_t n; (n = ::read(from_door[0], buffer, sizeof buffer)) > 0;) {
-    output.append(buffer, static_cast<std::size_t>(n));
+  if (mail == Mail::kNone) {
+    // The keys fit in the pipe; the end of input afterwards is the hangup.
+    if (!type(keys)) return m;
+    ::close(to_door[1]);
+    for (ssize_t n; (n = ::read(from_door[0], buffer, sizeof buffer)) > 0;) {
+      output.append(buffer, static_cast<std::size_t>(n));
+    }
+  } else {
+    // The start-up pause, then 7; the second pause, then the viewer: up one
+    // to member 2, M, a line and Enter, Quit the viewer, Quit.
+    int typed = 0;
+    for (ssize_t n; (n = ::read(from_door[0], buffer, sizeof buffer)) > 0;) {
+      mail_output.Add(buffer, static_cast<std::size_t>(n));
+      if (mail_output.pauses >= 1 && typed == 0) typed = type(" 7") ? 1 : -1;
+      if (mail_output.pauses >= 2 && typed == 1) {
+        typed = type(" 6.mhello there\r\rqq") ? 2 : -1;
+        ::close(to_door[1]);
+      }
+    }
+    if (typed != 2) ::close(to_door[1]);
   }
   ::close(from_door[0]);
   int status = 0;
@@ -94,9 +165,12 @@ Measurement MeasureSession(long members) {
   struct rusage children;
   ::getrusage(RUSAGE_CHILDREN, &children);
 
-  const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                  output.find(transcript::Saving()) != std::string::npos &&
-                  FirstScoringDots(output) == members;
+  const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool ok = mail == Mail::kNone
+                      ? exited && output.find(transcript::Saving()) != std::string::npos &&
+                            FirstScoringDots(output) == members
+                      : exited && mail_output.pauses == 2 && mail_output.sent && mail_output.saved &&
+                            FileSize("dlog1.dat") == 0 && FileSize("dlog2.dat") > dlog2_before;
   if (!ok) {
     std::printf(
         "%ld members: the session did not run as scripted (status %d, %zu bytes of output)\n",
@@ -109,7 +183,7 @@ Measurement MeasureSession(long members) {
 
 // Runs MeasureSession in a process of its own, so that the door is that
 // process's only child, and hands the figure back through a pipe.
-Measurement MeasureInOwnProcess(long members) {
+Measurement MeasureInOwnProcess(long members, Mail mail) {
   Measurement m;
   int result[2];
   if (::pipe(result) != 0) return m;
@@ -118,7 +192,7 @@ Measurement MeasureInOwnProcess(long members) {
   if (pid < 0) return m;
   if (pid == 0) {
     ::close(result[0]);
-    m = MeasureSession(members);
+    m = MeasureSession(members, mail);
     [[maybe_unused]] const ssize_t n = ::write(result[1], &m, sizeof m);
     std::fflush(stdout);
     std::_Exit(0);
@@ -141,7 +215,7 @@ int main() {
   for (const long members : {10L, 32766L}) {
     std::vector<long> kib;
     for (int run = 0; run < kRuns; ++run) {
-      const Measurement m = MeasureInOwnProcess(members);
+      const Measurement m = MeasureInOwnProcess(members, Mail::kNone);
       if (m.door_kib < 0 || m.door_kib <= m.measurer_kib) ok = false;
       measurer_kib = std::max(measurer_kib, m.measurer_kib);
       kib.push_back(m.door_kib);
@@ -152,5 +226,24 @@ int main() {
   }
   std::printf("(the measuring process had at most %ld KiB when it started the door)\n",
               measurer_kib);
+
+  std::printf("\nPeak resident set size with large mailboxes, %ld members, medians\n",
+              kMailMembers);
+  long ordinary = 0;
+  for (const Mail mail : {Mail::kOrdinary, Mail::kShown50, Mail::kAppended50, Mail::kLine10}) {
+    const int runs = mail == Mail::kOrdinary ? 11 : 3;
+    std::vector<long> kib;
+    for (int run = 0; run < runs; ++run) {
+      const Measurement m = MeasureInOwnProcess(kMailMembers, mail);
+      if (m.door_kib < 0 || m.door_kib <= m.measurer_kib) ok = false;
+      kib.push_back(m.door_kib);
+    }
+    std::sort(kib.begin(), kib.end());
+    const long median = kib[kib.size() / 2];
+    if (mail == Mail::kOrdinary) ordinary = median;
+    const double ratio = ordinary > 0 ? static_cast<double>(median) / static_cast<double>(ordinary) : 0;
+    std::printf("%-56s %6ld KiB  %.3f x ordinary  %s\n", MailName(mail), median, ratio,
+                mail == Mail::kOrdinary ? "" : ratio <= 1.1 ? "(goal <= 1.1: met)" : "(goal <= 1.1: MISSED)");
+  }
   return ok ? 0 : 1;
 }

@@ -98,7 +98,7 @@ void BM_FreadRecords(benchmark::State& state) {
 // For comparison: the member file's own one-record-per-read access over
 // the same records, with nothing done with them.
 void BM_MemberFileRecordReads(benchmark::State& state) {
-  PersonRecord record;
+  PersonRecord record{};
   for (auto _ : state) {
     MemberFile file;
     file.Seek(1);

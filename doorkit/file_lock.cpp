@@ -57,7 +57,7 @@ FileLock::FileLock(int fd, LockKind kind, off_t start, off_t length)
   CheckedLock(fd, kind, start, length);
 }
 
-FileLock::~FileLock() { Release(); }
+FileLock::~FileLock() noexcept(false) { Release(); }
 
 void FileLock::Release() {
   if (fd_ < 0) return;

@@ -27,7 +27,10 @@ void CheckedUnlockPart(int fd, off_t start, off_t length);
 class FileLock {
  public:
   FileLock(int fd, LockKind kind, off_t start, off_t length);
-  ~FileLock();
+  // A failing unlock is a run-time error, which ends the program from
+  // here; a platform that ends programs with an exception (the fuzz
+  // harness) lets it leave the destructor.
+  ~FileLock() noexcept(false);
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 

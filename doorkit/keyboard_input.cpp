@@ -157,7 +157,9 @@ void LimitPassed() {
 void ReadKey(char& key) { WaitForKey(key, Platform::kNoDeadline); }
 
 bool NoKeyWaiting() {
-  if (DoorSession.LineGone) return false;
+  // Once the line is gone or a limit has passed, every wait ends at once
+  // with CR, and nothing more is read from the line.
+  if (DoorSession.LineGone || DoorSession.LimitPassed) return false;
   if (DoorSession.HeldKey >= 0) return false;
   Platform& line = CurrentPlatform();
   for (;;) {

@@ -1,6 +1,7 @@
 #include "doorkit/posix_file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,10 +25,10 @@ double MonotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// One non-blocking try at a lock (or an unlock, for F_UNLCK): an
-// open-file-description lock where the kernel has them, else a classic
-// process-wide one.
-int TrySetLock(int fd, short type, off_t start, off_t length) {
+// A lock (or an unlock, for F_UNLCK) by `command`, F_OFD_SETLK or
+// F_OFD_SETLKW: an open-file-description lock where the kernel has them,
+// else a classic process-wide one (F_SETLK, F_SETLKW).
+int SetLock(int fd, short type, off_t start, off_t length, bool wait) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
@@ -36,12 +37,56 @@ int TrySetLock(int fd, short type, off_t start, off_t length) {
 #ifdef F_OFD_SETLK
   static bool ofd_available = true;
   if (ofd_available) {
-    const int r = Retried([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
+    const int r = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
     if (r == 0 || errno != EINVAL) return r;
     ofd_available = false;  // an older kernel: fall back for good
   }
 #endif
-  return Retried([&] { return ::fcntl(fd, F_SETLK, &lock); });
+  return ::fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock);
+}
+
+// One try that does not wait (a signal that interrupts it is not a
+// refusal).
+int TrySetLock(int fd, short type, off_t start, off_t length) {
+  return Retried([&] { return SetLock(fd, type, start, length, false); });
+}
+
+// The end of a lock wait: a one-shot timer on a signal of its own, whose
+// handler does nothing and does not restart the wait, so that a waiting
+// fcntl returns with EINTR at the deadline.
+const int kLockTimerSignal = SIGRTMAX - 1;
+void OnLockTimer(int) {}
+
+// One timer per thread, aimed at that thread (tests lock in several
+// threads at once; the door has one).
+bool LockTimer(timer_t& timer) {
+  static const bool handled = [] {
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = OnLockTimer;
+    action.sa_flags = 0;  // no SA_RESTART: the wait ends
+    return ::sigaction(kLockTimerSignal, &action, nullptr) == 0;
+  }();
+  thread_local timer_t made;
+  thread_local const bool ready = [] {
+    struct sigevent event = {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = kLockTimerSignal;
+    event._sigev_un._tid = static_cast<int>(::gettid());
+    return handled && ::timer_create(CLOCK_MONOTONIC, &event, &made) == 0;
+  }();
+  timer = made;
+  return ready;
+}
+
+void ArmLockTimer(timer_t timer, double seconds) {
+  struct itimerspec when = {};
+  if (seconds > 0) {
+    when.it_value.tv_sec = static_cast<time_t>(seconds);
+    when.it_value.tv_nsec = static_cast<long>((seconds - static_cast<double>(when.it_value.tv_sec)) * 1e9);
+    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+  }
+  ::timer_settime(timer, 0, &when, nullptr);
 }
 
 // A path holding a NUL byte names no file: the system would take only the
@@ -131,10 +176,32 @@ int PosixFileSystem::Lock(int fd, LockKind kind, off_t start, off_t length,
                           double timeout_seconds) {
   const short type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
   const double deadline = MonotonicSeconds() + timeout_seconds;
+  if (TrySetLock(fd, type, start, length) == 0) return 0;
+  if (errno != EAGAIN && errno != EACCES) return -1;
+  // Held elsewhere: wait in the kernel's queue for it, so that the lock is
+  // had as soon as it is let go and no processor time goes by meanwhile,
+  // until the deadline's timer ends the wait.
+  timer_t timer;
+  if (LockTimer(timer)) {
+    for (;;) {
+      const double left = deadline - MonotonicSeconds();
+      if (left <= 0) break;
+      ArmLockTimer(timer, left);
+      const int r = SetLock(fd, type, start, length, true);
+      const int err = errno;
+      ArmLockTimer(timer, 0);
+      if (r == 0) return 0;
+      if (err != EINTR) {
+        errno = err;
+        return -1;
+      }
+    }
+    errno = EAGAIN;
+    return -1;
+  }
+  // No timer to be had: try again after pauses that grow to 50 ms.
   long pause_ns = 1'000'000;
   for (;;) {
-    if (TrySetLock(fd, type, start, length) == 0) return 0;
-    if (errno != EAGAIN && errno != EACCES) return -1;
     const double left = deadline - MonotonicSeconds();
     if (left <= 0) {
       errno = EAGAIN;
@@ -146,6 +213,8 @@ int PosixFileSystem::Lock(int fd, LockKind kind, off_t start, off_t length,
     nap.tv_nsec = static_cast<long>((pause - static_cast<double>(nap.tv_sec)) * 1e9);
     ::nanosleep(&nap, nullptr);
     if (pause_ns < 50'000'000) pause_ns *= 2;
+    if (TrySetLock(fd, type, start, length) == 0) return 0;
+    if (errno != EAGAIN && errno != EACCES) return -1;
   }
 }
 

@@ -27,7 +27,7 @@ RecordFile::RecordFile(const std::string& path, std::size_t record_size)
       block_(spare_block ? std::move(spare_block)
                          : std::unique_ptr<unsigned char[]>(new unsigned char[kBlockBytes])) {}
 
-RecordFile::~RecordFile() {
+RecordFile::~RecordFile() noexcept(false) {
   if (!spare_block) spare_block = std::move(block_);
   if (fd_ >= 0) Close();
 }

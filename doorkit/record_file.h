@@ -33,7 +33,9 @@ class RecordFile {
 
   // Opens the existing file for reading and writing.
   RecordFile(const std::string& path, std::size_t record_size);
-  ~RecordFile();
+  // Closes a file still open (a failing close ends the program from here,
+  // as FileLock's destructor may).
+  ~RecordFile() noexcept(false);
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 

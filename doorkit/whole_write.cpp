@@ -57,3 +57,21 @@ void CheckedWriteWholeAt(int fd, const void* buffer, std::size_t count, off_t of
     RestoreAndFail(fd, errno, old_bytes, offset, count, old_size);
   }
 }
+
+void CheckedReplaceTail(int fd, off_t offset, std::string_view bytes) {
+  const off_t old_size = CheckedFileSize(fd);
+  // The bytes written over, for a cut that fails.
+  std::string overwritten;
+  if (offset < old_size) {
+    const off_t kept = old_size - offset;
+    overwritten.resize(kept < static_cast<off_t>(bytes.size()) ? static_cast<std::size_t>(kept)
+                                                              : bytes.size());
+    CheckedReadExactAt(fd, overwritten.data(), overwritten.size(), offset);
+  }
+  if (!bytes.empty()) CheckedWriteWholeAt(fd, bytes.data(), bytes.size(), offset);
+  const off_t end = offset + static_cast<off_t>(bytes.size());
+  if (old_size <= end || CurrentFileSystem().Truncate(fd, end) == 0) return;
+  // The cut failed: the file still reaches as far as before, so writing the
+  // overwritten bytes back restores it whole.
+  RestoreAndFail(fd, errno, overwritten, offset, bytes.size(), old_size);
+}

@@ -23,6 +23,12 @@ void CheckedAppendWhole(int fd, std::string_view bytes);
 // are written back and a file that grew is cut back to its old length.
 void CheckedWriteWholeAt(int fd, const void* buffer, std::size_t count, off_t offset);
 
+// Replaces everything from `offset` on by `bytes`: written at `offset`,
+// then the file cut after them. When the write or the cut fails, the bytes
+// written over are put back, so the file holds what it held (run-time
+// error 101).
+void CheckedReplaceTail(int fd, off_t offset, std::string_view bytes);
+
 // Writes all of `count` bytes at `offset`, with no restore and no report:
 // false with errno set when the write fails or stops making progress.
 bool WriteAllAt(int fd, const char* at, std::size_t count, off_t offset);

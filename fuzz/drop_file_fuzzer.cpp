@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto files = board;
   files.erase(kChainName);
   files[name] = input.rest.substr(1);
-  RunSession(files, input.keys, name);
+  RunSession(files, input.keys, name, SessionTarget::kFile);
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "fuzz/steered_faults.h"
+
 namespace {
 
 constexpr double kSteps[8] = {0.5, 5, 59, 150, 299.5, 301, 1800, 3600};
@@ -9,11 +11,18 @@ constexpr double kDay = 86400;
 
 }  // namespace
 
-FuzzPlatform::FuzzPlatform(std::string_view keys) : keys_(keys) { Advance(); }
+FuzzPlatform::FuzzPlatform(std::string_view keys, SteeredFaults* faults)
+    : keys_(keys), faults_(faults) {
+  Advance();
+  // Nothing reads a key before the session takes its start time.
+  elapsed_ = 0;
+}
 
-void FuzzPlatform::MoveClockTo(double seconds) {
-  elapsed_ += seconds >= clock_ ? seconds - clock_ : seconds + kDay - clock_;
-  clock_ = seconds;
+void FuzzPlatform::MoveClockTo(double clock) {
+  double step = clock - clock_;
+  if (step < 0) step += kDay;
+  elapsed_ += step;
+  clock_ = clock;
 }
 
 void FuzzPlatform::Advance() {
@@ -27,8 +36,12 @@ void FuzzPlatform::Advance() {
       MoveClockTo(kDay - static_cast<double>(control - 0x80) - 1);
     } else if (control < 0xE0) {
       paused_ = true;
-    } else {
+    } else if (control < 0xF0) {
       gone_ = true;
+    } else if (!keys_.empty()) {
+      const auto parameter = static_cast<unsigned char>(keys_[0]);
+      keys_.remove_prefix(1);
+      if (faults_ != nullptr) faults_->Arm(control & 0x0F, parameter);
     }
   }
   // A lone 0xFF at the very end, like the end itself, is a hangup.
@@ -37,6 +50,8 @@ void FuzzPlatform::Advance() {
 }
 
 Platform::Wait FuzzPlatform::WaitForByte(unsigned char& key, double deadline) {
+  if (on_read) on_read();
+  if (expired_) ++reads_after_expiry_;
   paused_ = false;
   if (gone_) return Wait::kGone;
   if (elapsed_ > deadline) return Wait::kDeadline;  // the key comes after the deadline
@@ -49,9 +64,20 @@ Platform::Wait FuzzPlatform::WaitForByte(unsigned char& key, double deadline) {
 bool FuzzPlatform::ByteWaiting() { return gone_ || !paused_; }
 
 bool FuzzPlatform::WriteBytes(std::string_view bytes) {
+  if (on_write) on_write(bytes);
+  sent_ += bytes;
+  last_write_ = bytes;
+  if (bytes == "Time expired.\r\n") expired_ = true;
   if (gone_) return false;
-  sent_ += bytes.size();
+  delivered_ += bytes;
   return true;
+}
+
+void FuzzPlatform::Ending(int status) {
+  ended_ = true;
+  status_ = status;
+  if (faults_ != nullptr) faults_->ProgramEnded();
+  throw ProgramEnded{status};
 }
 
 TimeOfDay FuzzPlatform::Now() {

@@ -1,8 +1,6 @@
 #include "fuzz/fuzz_session.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +8,10 @@
 #include <string>
 
 #include "door/door_run.h"
-#include "doorkit/door_session.h"
 #include "doorkit/file_system.h"
 #include "fuzz/fuzz_platform.h"
+#include "fuzz/memory_file_system.h"
+#include "fuzz/steered_faults.h"
 #include "matching/question_record.h"
 #include "members/person_record.h"
 
@@ -48,80 +47,52 @@ std::string MailBlock(const char* from, const char* text) {
   return hyphens + "\r\nMessage from " + from + "\r\n          " + text + "\r\n" + hyphens + "\r\n";
 }
 
-// The working folder, made once and entered for each session (the fuzzer
-// itself keeps working in the folder it was started in); the descriptors
-// open before the first session, which must be all that stay open.
-struct Workplace {
-  std::string folder;
-  int home = -1;
-  std::set<int> descriptors;
-
-  Workplace() {
-    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    folder = std::string(base) + "/pairloom-fuzz-XXXXXX";
-    home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (::mkdtemp(folder.data()) == nullptr || home < 0) std::abort();
-    descriptors = OpenDescriptors();
+// The process's open descriptors.
+std::set<int> OpenDescriptors() {
+  std::set<int> open;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return open;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] != '.') open.insert(std::atoi(entry->d_name));
   }
-
-  ~Workplace() {
-    if (::chdir(folder.c_str()) == 0) Clear();
-    if (::fchdir(home) != 0) return;
-    ::rmdir(folder.c_str());
-  }
-
-  void Enter() const {
-    if (::chdir(folder.c_str()) != 0) std::abort();
-  }
-  void Leave() const {
-    if (::fchdir(home) != 0) std::abort();
-  }
-
-  static std::set<int> OpenDescriptors() {
-    std::set<int> open;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (dir == nullptr) return open;
-    while (const dirent* entry = ::readdir(dir)) {
-      if (entry->d_name[0] != '.') open.insert(std::atoi(entry->d_name));
-    }
-    open.erase(::dirfd(dir));
-    ::closedir(dir);
-    return open;
-  }
-
-  // Removes every file of the folder.
-  static void Clear() {
-    DIR* dir = ::opendir(".");
-    if (dir == nullptr) std::abort();
-    while (const dirent* entry = ::readdir(dir)) {
-      if (entry->d_name[0] == '.' &&
-          (entry->d_name[1] == 0 || (entry->d_name[1] == '.' && entry->d_name[2] == 0))) {
-        continue;
-      }
-      ::unlink(entry->d_name);
-    }
-    ::closedir(dir);
-  }
-
-  // A session that ended the program in the middle of a file operation
-  // may leave that file open; the process would have ended there.
-  void CloseLeftovers() const {
-    for (int fd : OpenDescriptors()) {
-      if (descriptors.count(fd) == 0) ::close(fd);
-    }
-  }
-};
-
-Workplace& TheWorkplace() {
-  static Workplace workplace;
-  return workplace;
+  open.erase(::dirfd(dir));
+  ::closedir(dir);
+  return open;
 }
 
-void WriteFile(const std::string& name, const std::string& bytes) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return;  // a name the folder cannot hold: the door finds no such file
-  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-  ::close(fd);
+// What the session sent and left, on standard error, for a look at what an
+// input does (PAIRLOOM_FUZZ_TRACE=1 in the environment).
+void Trace(const SessionRecord& session) {
+  auto show = [](std::string_view bytes) {
+    std::string text;
+    for (unsigned char c : bytes) {
+      if (c == '\n' || (c >= 32 && c < 127)) {
+        text += static_cast<char>(c);
+      } else if (c != '\r') {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", c);
+        text += hex;
+      }
+    }
+    return text;
+  };
+  std::fprintf(stderr, "--- sent (status %d, %zu bytes delivered)\n%s\n",
+               session.platform->Status(), session.platform->Delivered().size(),
+               show(session.platform->Sent()).c_str());
+  for (const std::string& line : TypedMessageLines(session.platform->Sent())) {
+    std::fprintf(stderr, "--- typed after the composer's prompt: \"%s\"\n", show(line).c_str());
+  }
+  if (const auto& failure = session.faults->LastFailure()) {
+    std::fprintf(stderr, "--- failed call: %s of %s\n", failure->call.c_str(), failure->name.c_str());
+  }
+  std::fprintf(stderr, "--- %d steered faults fired\n", session.faults->Fired());
+  for (const auto& [name, bytes] : session.files->AllFiles()) {
+    const auto was = session.before.find(name);
+    if (was != session.before.end() && was->second == bytes) continue;
+    std::fprintf(stderr, "--- %s %s\n%s\n", name.c_str(),
+                 was == session.before.end() ? "(new)" : "(changed)",
+                 name == "people.dat" ? "" : show(bytes).c_str());
+  }
 }
 
 }  // namespace
@@ -153,24 +124,35 @@ std::map<std::string, std::string> BoardFiles() {
   };
 }
 
-void RunSession(const std::map<std::string, std::string>& files, std::string_view keys,
-                const std::string& drop_file) {
-  Workplace& workplace = TheWorkplace();
-  workplace.Enter();
-  Workplace::Clear();
-  for (const auto& [name, bytes] : files) WriteFile(name, bytes);
-  FuzzPlatform platform(keys);
-  InstallPlatform(&platform);
-  InstallFileSystem(nullptr);
+SessionResult RunSession(const std::map<std::string, std::string>& files, std::string_view keys,
+                         const std::string& drop_file, SessionTarget target) {
+  const std::set<int> descriptors = OpenDescriptors();
+  MemoryFileSystem memory(files);
+  SteeredFaults faults(memory);
+  FuzzPlatform platform(keys, &faults);
+  const SessionRecord session{target, files, &memory, &platform, &faults};
+  platform.on_write = [&](std::string_view bytes) { CheckWrite(session, bytes); };
+  platform.on_read = [&] {
+    CheckRead(session);
+    faults.Survived();
+  };
+  Platform* previous_platform = InstallPlatform(&platform);
+  InstallFileSystem(&faults);
   try {
     RunDoor({drop_file});
   } catch (const ProgramEnded&) {
     // A run-time error report or an orderly end before the session.
   }
-  workplace.CloseLeftovers();
-  workplace.Leave();
-  DoorSession.LogFile = -1;
-  InstallPlatform(nullptr);
+  InstallFileSystem(nullptr);
+  InstallPlatform(previous_platform);
+  platform.on_write = nullptr;
+  platform.on_read = nullptr;
+  if (std::getenv("PAIRLOOM_FUZZ_TRACE") != nullptr) Trace(session);
+  CheckSession(session);
+  if (OpenDescriptors() != descriptors) {
+    PropertyFailed("hygiene", "the session changed the process's real descriptors");
+  }
+  return {platform.Sent(), platform.Delivered(), platform.Status(), memory.AllFiles()};
 }
 
 SplitInput SplitKeys(const unsigned char* data, std::size_t size) {
@@ -186,5 +168,5 @@ void RunSessionWithFile(std::initializer_list<const char*> names, const unsigned
   static auto files = BoardFiles();
   const SplitInput input = SplitKeys(data, size);
   for (const char* name : names) files[name] = input.rest;
-  RunSession(files, input.keys);
+  RunSession(files, input.keys, kChainName, SessionTarget::kFile);
 }

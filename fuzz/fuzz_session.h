@@ -1,7 +1,11 @@
-// One whole door session per fuzz input, in a working folder of its own:
-// the board's files are written, RunDoor runs for the keys on a
-// FuzzPlatform, and whatever the session left is removed again. A run-time
-// error report or any other end of the program ends only the session.
+// One whole door session per fuzz input, on a file system of its own in
+// memory (fuzz/memory_file_system.h), with file faults steered by the key
+// stream (fuzz/steered_faults.h): the board's files are put in, RunDoor
+// runs for the keys on a FuzzPlatform, and every property of
+// fuzz/session_checks.h is checked. A run-time error report or any other
+// end of the program ends only the session. A session opens no real file:
+// a real descriptor it leaves open fails the run, and none is ever closed
+// for it (the symbolizer's pipes among them).
 //
 // The file targets split their input: two bytes (low byte first) give the
 // length of the key stream that follows, and the rest is the file under
@@ -13,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/session_checks.h"
+
 // The files of a small board: "people.dat" with the caller Jane Doe (F,
 // member 1) and three others, their mailboxes (Jane has one message),
 // "query.dat" with MaxQuestion questions, and the CHAIN.TXT drop file
@@ -21,9 +27,19 @@ std::map<std::string, std::string> BoardFiles();
 
 inline constexpr const char* kChainName = "chain.txt";
 
-// Runs RunDoor({drop_file}) over exactly `files` with `keys`.
-void RunSession(const std::map<std::string, std::string>& files, std::string_view keys,
-                const std::string& drop_file = kChainName);
+// What a session left, for tests that replay inputs.
+struct SessionResult {
+  std::string sent;       // every byte the door tried to send
+  std::string delivered;  // the bytes that reached the caller
+  int status = 0;
+  std::map<std::string, std::string> files;
+};
+
+// Runs RunDoor({drop_file}) over exactly `files` with `keys`, then checks
+// the session.
+SessionResult RunSession(const std::map<std::string, std::string>& files, std::string_view keys,
+                         const std::string& drop_file = kChainName,
+                         SessionTarget target = SessionTarget::kSession);
 
 // A file target: the board's files with each of `names` holding the rest
 // of the input, and a session for the input's key stream.

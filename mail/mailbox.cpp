@@ -76,12 +76,10 @@ void AppendToMailbox(std::int16_t member_no, const std::vector<std::string>& lin
   const int fd = CheckedOpen(MailboxFileName(member_no), O_RDWR | O_CREAT);
   {
     // The block goes in with one write at the first Ctrl-Z (found block by
-    // block), and whatever lay after that is cut off.
+    // block), and whatever lay after that is cut off; a cut that fails puts
+    // back what the block was written over.
     FileLock lock(fd, LockKind::kExclusive, 0, 0);
-    const off_t at = FindCtrlZ(fd, 0);
-    CheckedWriteWholeAt(fd, block.data(), block.size(), at);
-    const off_t end = at + static_cast<off_t>(block.size());
-    if (CheckedFileSize(fd) > end) CheckedTruncate(fd, end);
+    CheckedReplaceTail(fd, FindCtrlZ(fd, 0), block);
   }
   CheckedClose(fd);
 }

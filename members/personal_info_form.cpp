@@ -15,12 +15,17 @@ namespace {
 // the values they had before the form: the line editor returns at once
 // then, and storing its buffer again would copy the interrupted answer
 // into every later field. An answer interrupted so with nothing typed
-// keeps the field's value too; one with something typed is stored.
+// (also when the line goes while its prompt is written) keeps the field's
+// value too; one with something typed is stored.
 template <typename Field>
 void Ask(const char* prompt, std::int16_t max_length, Field& field) {
   if (DoorSession.Aborted) return;
   WriteLine(prompt);
   WriteText(">");
+  // Only what is typed now is this answer: when the line goes while the
+  // prompt is written, the line editor returns at once, and the shared
+  // buffer must not hand on the answer before.
+  InputLine.Assign("");
   ReadLine(InputLine, max_length, false);
   NewLine();
   NewLine();

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "doorkit/program_version.h"
 #include "net/league_config.h"
 #include "net/league_export.h"
 #include "net/league_import.h"
@@ -24,7 +25,7 @@ constexpr const char* kUsage =
     "usage: pairnet [-C DIR] export\n"
     "       pairnet [-C DIR] import\n"
     "       pairnet [-C DIR] status\n"
-    "       pairnet --help\n";
+    "       pairnet --help | --version\n";
 
 }  // namespace
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   CLI::App app{"pairnet: swaps members and messages with the other boards of a league"};
   app.require_subcommand(1);
   app.fallthrough();  // -C also after the command
+  app.set_version_flag("--version", std::string("pairnet ") + kPairloomVersion);
   std::string folder;
   app.add_option("-C,--directory", folder, "Work on the door's files in DIR")->option_text("DIR");
   CLI::App* export_cmd = app.add_subcommand(
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::cerr << "pairnet: " << e.what() << "\n" << kUsage;

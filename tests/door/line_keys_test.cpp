@@ -1,7 +1,8 @@
 // The real pairloom program on a real line, a pipe and a pseudo-terminal:
 // the keys that today's terminals send (DEL for Backspace, escape sequences
-// for cursor and function keys), keys typed on past a full message, and the
-// session's time limit while the caller types nothing.
+// for cursor and function keys), keys typed on past a full message, a
+// hangup at a form question, and the session's time limit while the caller
+// types nothing.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -154,6 +155,27 @@ TEST_P(LineKeysTest, SessionLimitEndsAnIdleDoor) {
   EXPECT_GT(door.SecondsToEnd(), 1.9);
   EXPECT_LT(door.SecondsToEnd(), 4.0);
   EXPECT_LT(door.CpuSeconds(), 0.3) << "the wait took CPU";
+  const StoredRecord r = RecordAt(folder_.Slurp("people.dat"), 1);
+  EXPECT_EQ(r.Phone(), "555-9999");
+  EXPECT_EQ(r.Weight(), "130");
+  EXPECT_EQ(r.Height(), "5'6\"");
+}
+
+// The caller hangs up at a form question before typing anything: that
+// field keeps its value; the one answered before is saved.
+TEST_P(LineKeysTest, HangupAtAFormQuestionKeepsTheField) {
+  ChildProcess door = StartDoor();
+  ASSERT_TRUE(door.WaitForOutput(kPause, kTimeout)) << door.Output();
+  door.Send(" 4555-9999\r");
+  ASSERT_TRUE(door.WaitForOutput("weight?       (or press enter to not give it out)\r\n>"))
+      << door.Output();
+  if (GetParam().input == ChildProcess::InputFrom::kPipe) {
+    door.CloseInput();
+  } else {
+    door.CloseTerminal();
+  }
+  ASSERT_TRUE(door.Wait(kTimeout));
+  EXPECT_EQ(door.ExitStatus(), 0);
   const StoredRecord r = RecordAt(folder_.Slurp("people.dat"), 1);
   EXPECT_EQ(r.Phone(), "555-9999");
   EXPECT_EQ(r.Weight(), "130");

@@ -533,20 +533,41 @@ TEST(HangupTest, AtTheComposersDoorStoresNoLineThatWasNeverTyped) {
 // through the end of input.
 TEST(HangupTest, AtAFormQuestionWithNothingTypedKeepsTheField) {
   const PersonRecord jane = JaneWithDetails();
-  for (const bool typed : {false, true}) {
-    SCOPED_TRACE(typed ? "6 typed" : "nothing typed");
-    WorkFolder folder;
-    WriteMemberFile(folder, {jane});
-    ScriptedPlatform caller;
-    Type(caller, " 4555-0199\r140\r");  // phone and weight, then the height question
-    if (typed) Type(caller, "6");
-    RunSession(caller);
-    const StoredRecord r = RecordAt(folder.Slurp("people.dat"), 1);
-    EXPECT_EQ(r.Phone(), "555-0199");
-    EXPECT_EQ(r.Weight(), "140");
-    EXPECT_EQ(r.Height(), typed ? "6" : "5'6\"");
-    EXPECT_EQ(r.HairColor(), "red");
-    EXPECT_EQ(r.Description(), "Reads a lot.");
+  const struct {
+    const char* what;
+    bool by_write;  // else by the end of input
+    std::string typed;
+    std::string height;
+  } cases[] = {
+      {"end of input, nothing typed", false, "", "5'6\""},
+      {"end of input, 6 typed", false, "6", "6"},
+      {"the prompt's write fails", true, "6", "5'6\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t prompt_at = std::string::npos;
+    for (const bool failing : {false, true}) {
+      if (failing && !c.by_write) break;
+      WorkFolder folder;
+      WriteMemberFile(folder, {jane});
+      ScriptedPlatform caller;
+      if (failing) caller.FailWritesAfter(prompt_at);  // the ">" of the height question
+      Type(caller, " 4555-0199\r140\r");  // phone and weight, then the height question
+      Type(caller, c.typed);
+      const std::string out = RunSession(caller);
+      if (c.by_write && !failing) {
+        prompt_at = out.find(Line(kFormPrompts[2]));
+        ASSERT_NE(prompt_at, std::string::npos);
+        prompt_at += Line(kFormPrompts[2]).size();
+        continue;
+      }
+      const StoredRecord r = RecordAt(folder.Slurp("people.dat"), 1);
+      EXPECT_EQ(r.Phone(), "555-0199");
+      EXPECT_EQ(r.Weight(), "140");
+      EXPECT_EQ(r.Height(), c.height);
+      EXPECT_EQ(r.HairColor(), "red");
+      EXPECT_EQ(r.Description(), "Reads a lot.");
+    }
   }
 }
 

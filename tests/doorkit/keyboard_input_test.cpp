@@ -370,6 +370,23 @@ TEST_F(KeyboardTest, NoKeyWaitingSwallowsASequenceThatWaits) {
   EXPECT_EQ(NextKey(), 'z');
 }
 
+// Once a limit has passed, every wait ends at once with CR: asking whether
+// a key waits reads nothing from the line either (no sequence is swallowed,
+// no byte is looked at), so a display that goes on winding down takes no
+// more of the caller's keys.
+TEST_F(KeyboardTest, NoKeyWaitingLeavesTheLineAloneOnceALimitHasPassed) {
+  platform_->Keys("a").At(platform_->Clock() + 301).Keys("\x1b[Axyz");
+  CountedString<80> line;
+  ReadLine(line, 10, false);
+  ASSERT_TRUE(DoorSession.Aborted);
+  const std::size_t left = platform_->KeysLeft();
+  EXPECT_FALSE(NoKeyWaiting());
+  EXPECT_FALSE(NoKeyWaiting());
+  EXPECT_EQ(platform_->KeysLeft(), left);
+  EXPECT_EQ(NextKey(), '\r');
+  EXPECT_EQ(platform_->KeysLeft(), left);
+}
+
 // Keys typed ahead are dropped; a key typed later is not waited for.
 TEST_F(KeyboardTest, DiscardTypeAheadDropsWhatWaitsOnly) {
   platform_->Keys("line 6\r\x1b[A").Idle().Keys("z");

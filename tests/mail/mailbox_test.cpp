@@ -205,6 +205,46 @@ TEST_F(MailboxTest, FailedChangesAndLocksHeldElsewhereLeaveTheMailboxAsItWas) {
   }
 }
 
+// A change that writes over old bytes and then cuts the file after them:
+// when the cut fails, the bytes written over are put back and the mailbox
+// holds exactly what it held (bytes after a Ctrl-Z included).
+TEST_F(MailboxTest, AFailedCutAfterTheWritePutsTheMailboxBack) {
+  const std::string long_tail = std::string("\x1A") + std::string(400, 'j');
+  const std::string before = MailBlock("Ann", {"first"}) + long_tail;
+  const std::vector<std::string> block = {std::string(79, '-'), "Message from Bob",
+                                          std::string(79, '-')};
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    int failing_cut;  // which cut of the mailbox fails
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      // the block lands over the Ctrl-Z and part of what follows it
+      {"append over a long tail", [&block] { AppendToMailbox(3, block); }, 1, before},
+      // what arrived after the display moves to the front
+      {"emptying of what was shown",
+       [&block] {
+         ShowNewMail();
+         AppendToMailbox(3, block);  // lands, with its cut
+         RemoveShownMail(3);
+       },
+       2, MailBlock("Ann", {"first"}) + MailBlock("Bob", {})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.Write("dlog3.dat", before);
+    FaultyFileSystem faulty;
+    faulty.FailCall(FileCall::kTruncate, c.failing_cut, EIO, "dlog3.dat");
+    ScriptedPlatform caller;
+    Begin(caller);
+    Type(caller, "x");  // the pause after the display
+    const ProgramResult r = RunForked(caller, c.body);
+    EXPECT_EQ(r.Status, 101);
+    EXPECT_EQ(folder_.Slurp("dlog3.dat"), c.after);
+  }
+}
+
 // The display reads a mailbox a block at a time and shows exactly what the
 // display of the same text held in memory shows: line ends, an LF after a
 // CR in the next block, a Ctrl-Z, lines far longer than a block.

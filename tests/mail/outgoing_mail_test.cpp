@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/door_session.h"
 #include "doorkit/posix_file_system.h"
+#include "mail/message_composer.h"
+#include "members/door_state.h"
 #include "tests/support/door_test_support.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/forked_session.h"
 #include "tests/support/league_files.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -94,6 +98,69 @@ TEST_F(OutgoingQueueTest, AFailedAppendLeavesTheQueueAsItWas) {
     EXPECT_EQ(r.Status, c.status);
     EXPECT_EQ(folder_.Slurp("league-out.dat"), before);
   }
+}
+
+// The composer for a member of another board: the same screen and the
+// same rules for the end of a message as for a member here; the message
+// goes into the queue and nowhere else, and "Message sent..." follows it.
+class LeagueComposerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetDoorKit(caller_);
+    ResetDoorState();
+    DoorSession.DoorInfo.ScreenWidth = 80;
+    DoorSession.DoorInfo.UserName.Assign("Sally Sender");
+  }
+  WorkFolder folder_;
+  ScriptedPlatform caller_;
+};
+
+TEST_F(LeagueComposerTest, MessagesEndAsMailboxMessagesDo) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::vector<std::string> echoes;
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {
+      {"Enter on the first line", "\r", {""}, {}},
+      {"an empty line ends it", "Hello\rthere\r\r", {"Hello", "there", ""}, {"Hello", "there"}},
+      {"a line of one character ends it, stored", "Hi\rx\r", {"Hi", "x"}, {"Hi", "x"}},
+      {"the fifth line ends it",
+       "l1\rl2\rl3\rl4\rl5\r",
+       {"l1", "l2", "l3", "l4", "l5"},
+       {"l1", "l2", "l3", "l4", "l5"}},
+      {"keys past the 60th character are ignored",
+       std::string(65, 'y') + "\r\r",
+       {std::string(60, 'y'), ""},
+       {std::string(60, 'y')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("league-out.dat");
+    ScriptedPlatform caller;
+    ResetDoorKit(caller);
+    DoorSession.DoorInfo.UserName.Assign("Sally Sender");
+    Type(caller, c.keys).Idle();  // still on the line afterwards
+    ComposeLeagueMessage(kAnn);
+    EXPECT_EQ(caller.Output(), transcript::Composer(c.echoes));
+    EXPECT_EQ(folder_.Slurp("league-out.dat"),
+              OutgoingMessageBytes(kAnnAddress, "Ann Other", "Sally Sender", c.stored));
+    EXPECT_FALSE(folder_.Exists("dlog1286.dat")) << "the number is one of another board";
+  }
+}
+
+// The line limit runs out while the message is typed: what was typed so
+// far is queued, and the caller sees nothing more.
+TEST_F(LeagueComposerTest, LineLimitInTheMiddleOfAMessage) {
+  Type(caller_, "ab\rcde");
+  caller_.At(caller_.Clock() + 301);
+  Type(caller_, "more\r");  // never read
+  ComposeLeagueMessage(kAnn);
+  EXPECT_TRUE(DoorSession.Aborted);
+  EXPECT_EQ(caller_.Output(), transcript::Composer({"ab"}, false) + "cde");
+  EXPECT_EQ(folder_.Slurp("league-out.dat"),
+            OutgoingMessageBytes(kAnnAddress, "Ann Other", "Sally Sender", {"ab", "cde"}));
 }
 
 }  // namespace

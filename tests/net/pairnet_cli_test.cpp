@@ -33,6 +33,7 @@ TEST(PairnetCliTest, EachOutcomeHasItsExitStatusAndReason) {
     const char* said;
   } cases[] = {
       {{"--help"}, 0, "export"},
+      {{"--version"}, 0, "pairnet 1.50\n"},
       {{}, 2, "usage: pairnet"},
       {{"send"}, 2, "usage: pairnet"},
       {{"export", "extra"}, 2, "usage: pairnet"},

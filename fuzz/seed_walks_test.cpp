@@ -1,0 +1,175 @@
+// The session seeds replayed with every property on: each must hold all of
+// them, and each must reach the screens it was made for (the texts below,
+// in this order, among what reached the caller), so that fuzzing starts
+// from every screen of the door.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_session.h"
+
+namespace {
+
+std::string Seed(const std::string& name) {
+  std::ifstream in(std::string(PAIRLOOM_FUZZ_CORPUS) + "/session/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << "no seed " << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Walk {
+  const char* seed;
+  int status;
+  std::vector<const char*> reached;  // in this order
+  // A file and a text it must hold after the session ("" : empty or absent).
+  std::vector<std::pair<const char*, const char*>> files = {};
+  std::vector<const char*> never = {};  // texts never sent
+};
+
+const std::string kMenu = "MAIN MENU:";
+const char* const kMailShown = "Messages received since your last visit:\r\n\r\n"
+                               "-------------------------------------------------------------------------------\r\n"
+                               "Message from Mo Stone\r\n          Hello Jane\r\n";
+const char* const kComposer = "[----------------------------------------------------------]";
+
+const Walk kWalks[] = {
+    {"quit", 0, {kMailShown, "[PAUSE]", "MAIN MENU:", ">Q", "Saving!"}, {{"dlog1.dat", ""}}},
+    // the line goes after the last 5 (its echo is lost with it)
+    {"hangup", 0, {kMailShown, ">4", ">55"}, {}, {"What is your weight?", "Saving!"}},
+    {"females", 0,
+     {kMailShown, ">2", "Do you want to proceed anyway? Yes", "Here is the list of compatable people found:",
+      " 1- Ann Berg", "Selection 3:", "  Name:         Ann Berg", "a message? (y/n):No",
+      "Here is the list", "MAIN MENU:", "Saving!"}},
+    {"males_and_a_message", 0,
+     {kMailShown, ">3", "Here is the list", " 1- ", "Selection 2:", "Would you like to send \"Mo Stone\" a message? (y/n):Yes",
+      kComposer, "Hello Mo\r\nsecond line\r\n\r\n\r\nMessage sent...", "Here is the list", "Saving!"},
+     {{"dlog2.dat", "Message from Jane Doe\r\n          Hello Mo\r\n          second line\r\n---"}}},
+    {"client_viewer", 0,
+     {kMailShown, ">6", "Selection 1:", "Command->.", "Selection 2:", "Command->.", "Selection 3:",
+      "Command->,", "Command->,", "Command->[", "Command->]", "Command->{", "Command->}",
+      "Command-><", "Command->>", "Command->G", "Which person? >ANN",
+      "Do you mean \"Ann Berg\"? (y/n/q):Yes", "Selection 3:", "Command->M", kComposer,
+      "Hi Ann\r\n\r\n\r\nMessage sent...", "Command->Q", "MAIN MENU:", "Saving!"},
+     {{"dlog3.dat", "Message from Jane Doe\r\n          Hi Ann\r\n---"}}},
+    {"own_mail", 0,
+     {kMailShown, ">5", "Selection 1:", "Would you like to send \"Jane Doe\" a message? (y/n):Yes",
+      kComposer, "to myself", "Message sent...", ">7",
+      "Messages received since your last visit:\r\n\r\n------", "Hello Jane", "Message from Jane Doe\r\n          to myself",
+      "[PAUSE]", ">5", "after the display", "Message sent...", "Saving!"},
+     // the caller's own mailbox keeps only what arrived after its last display
+     {{"dlog1.dat", "-------------------------------------------------------------------------------\r\n"
+                    "Message from Jane Doe\r\n          after the display\r\n"
+                    "-------------------------------------------------------------------------------\r\n"}}},
+    {"form", 0,
+     {kMailShown, ">4", "Time for some info...", "What is your phone number?", ">555-0199",
+      "What is your weight?", "What is your height?", "What is your hair color?", "What is your eye color?",
+      "What is your skin color?", "What is your age/birthdate?", "Please enter a one line description",
+      ">Likes long walks.", ">5", "  Phone number: 555-0199", "  Weight:       150", "Likes long walks.",
+      "Saving!"}},
+    // the line limit ends the form at the height; the fields before it are kept
+    {"form_interrupted", 0, {kMailShown, ">4", "What is your height?", ">5'9"},
+     {}, {"What is your hair color?", "Saving!"}},
+    {"form_hangup", 0, {kMailShown, ">4", "What is your phone number?", ">55"}, {}, {"What is your weight?"}},
+    {"questionnaire", 0,
+     {kMailShown, ">1", "Which number do you wish to start on?", "(1-47)->1",
+      "The information you give in this section is confidential.", "Question #1:", "Question 1?",
+      "4: Choice 4", ">1", "Question #47:", ">3", "MAIN MENU:", "Saving!"}},
+    {"questionnaire_quit_part_way", 0,
+     {kMailShown, ">1", "(1-47)->45", "Question #45:", ">4", "Question #46:", ">0", "MAIN MENU:"},
+     {}, {"Question #47:"}},
+    {"line_editing", 0,
+     {kMailShown, ">4", ">ab\b \bc\b \b\b \bxyz\b \b\r\n", "What is your weight?", "MAIN MENU:",
+      "Saving!"}},
+    // 301 s after the line began: the session winds down, silently
+    {"line_limit", 0, {kMailShown, ">1", "(1-47)->1"}, {}, {"Question #1:", "Saving!"}},
+    // 599 s for the line, but Ctrl-A restarted its clock half-way
+    {"line_limit_ctrl_a", 0, {kMailShown, ">1", "(1-47)->1", "Question #1:", ">2", "Question #2:", ">0", "MAIN MENU:", "Saving!"}},
+    // a line begun at 23:59:55 and ended 30 minutes later, after midnight
+    {"line_limit_across_midnight", 0, {kMailShown, ">1", "(1-47)->1"}, {}, {"Question #1:", "Saving!"}},
+    // a session begun at 23:59:55: its hour is up after midnight
+    {"midnight", 0,
+     {kMailShown, ">1", "Question #1:", ">1", "Question #2:", ">1", "Question #3:", ">1",
+      "Question #4:", "Time expired."},
+     {}, {"Saving!"}},
+    // an hour and a half at the menu
+    {"time_limit", 0, {kMailShown, "[PAUSE]", "Time expired."}, {}, {"MAIN MENU:", "Saving!"}},
+    // keys typed ahead: the first space stops the display, the second goes to
+    // the pause prompt; 7 shows the mail again, whole
+    {"typed_ahead", 0, {"Messages received since your last visit:", "[PAUSE]", ">7", kMailShown, "[PAUSE]", ">Q"}},
+    // a message the caller never typed is never sent: the line went after "y"
+    {"message_never_typed", 0,
+     {"Please enter a one line description", ">MY-DESCRIPTION-NOT-A-MESSAGE", ">3", "Selection 2:",
+      "a message? (y/n):"},
+     {{"dlog2.dat", "Message from Jane Doe\r\n-------"}}, {"Message sent..."}},
+    // a day at a hotkey prompt uses up a session of an hour
+    {"time_limit_after_a_day", 0, {"MAIN MENU:", ">", "Time expired."}, {}, {"Selection 1:"}},
+    {"full_disk_at_a_message", 101,
+     {kMailShown, ">3", "Selection 2:", kComposer, "Hello Mo", "Runtime error 101: disk write error\r\n"},
+     {{"dlog2.dat", ""}}, {"Message sent..."}},
+    {"write_fails_at_the_save", 101, {kMailShown, ">Q", "Saving!", "Runtime error 101: disk write error\r\n"},
+     {{"dlog1.dat", "Hello Jane"}}},
+    {"open_fails_at_the_display", 0, {kMailShown, ">7", "Messages received since your last visit:\r\n\r\nFile not found.", "[PAUSE]", ">Q", "Saving!"}},
+};
+
+void PrintTo(const Walk& walk, std::ostream* os) { *os << walk.seed; }
+
+class SeedWalk : public testing::TestWithParam<Walk> {};
+
+TEST_P(SeedWalk, HoldsEveryPropertyAndReachesItsScreens) {
+  const Walk& walk = GetParam();
+  std::vector<std::string> broken;
+  SetPropertyHandler([&](std::string_view property, const std::string& detail) {
+    broken.push_back(std::string(property) + ": " + detail);
+  });
+  const SessionResult result = RunSession(BoardFiles(), Seed(walk.seed));
+  SetPropertyHandler(nullptr);
+  for (const std::string& b : broken) ADD_FAILURE() << "property " << b;
+
+  EXPECT_EQ(result.status, walk.status);
+  std::size_t at = 0;
+  for (const char* text : walk.reached) {
+    const std::size_t found = result.delivered.find(text, at);
+    if (found == std::string::npos) {
+      ADD_FAILURE() << "never reached, after what went before: \"" << text << "\"";
+      break;
+    }
+    at = found + std::string_view(text).size();
+  }
+  for (const char* text : walk.never) {
+    EXPECT_EQ(result.delivered.find(text), std::string::npos) << "sent: \"" << text << "\"";
+  }
+  for (const auto& [name, text] : walk.files) {
+    const auto it = result.files.find(name);
+    const std::string content = it == result.files.end() ? "" : it->second;
+    if (std::string_view(text).empty()) {
+      EXPECT_EQ(content, "") << name;
+    } else {
+      EXPECT_NE(content.find(text), std::string::npos) << name << " holds \"" << content << "\"";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SeedWalk, testing::ValuesIn(kWalks),
+                         [](const testing::TestParamInfo<Walk>& info) {
+                           return std::string(info.param.seed);
+                         });
+
+// Every seed of the folder is walked above.
+TEST(SeedWalks, EverySessionSeedIsChecked) {
+  std::ifstream list;
+  std::size_t listed = std::size(kWalks);
+  std::size_t files = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(PAIRLOOM_FUZZ_CORPUS) + "/session")) {
+    ++files;
+    bool known = false;
+    for (const Walk& walk : kWalks) known = known || entry.path().filename() == walk.seed;
+    EXPECT_TRUE(known) << entry.path().filename() << " is not walked";
+  }
+  EXPECT_EQ(files, listed);
+}
+
+}  // namespace
