@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RequireText(m.Name, 1, 40);
     Require(m.Name != kRetiredName);
     RequireText(m.Skin, 0, 40);
-    for (const std::string* t : {&m.Height, &m.Weight, &m.Hair, &m.Eye, &m.Age}) RequireText(*t, 0, 10);
+    for (const std::string* t : {&m.Height, &m.Weight, &m.Hair, &m.Eye, &m.Age})
+      RequireText(*t, 0, 10);
     RequireText(m.Description, 0, 80);
     for (const std::uint8_t a : m.Answers) Require(a <= 4);
   }

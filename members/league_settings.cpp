@@ -4,7 +4,22 @@
 
 namespace {
 
-std::string LinePrefix(int line) { return "line " + std::to_string(line) + ": "; }
+// The texts of the refusals are built by appending to a string that
+// begins them (GCC 12 at -O3 wrongly reports overlapping copies inside
+// `"text" + std::string`, its bug 105329).
+std::string LinePrefix(int line) {
+  std::string text = "line ";
+  text += std::to_string(line);
+  text += ": ";
+  return text;
+}
+
+std::string Bracketed(std::string_view section) {
+  std::string text = "[";
+  text += section;
+  text += "]";
+  return text;
+}
 
 // Reads one number of an address: decimal digits only, 0..65535.
 bool ParsePart(std::string_view text, std::uint16_t& out) {
@@ -23,8 +38,10 @@ bool ParsePart(std::string_view text, std::uint16_t& out) {
 std::string BoardNameProblem(std::string_view name) {
   if (name.empty()) return "the board name is empty";
   if (name.size() > kMaxBoardName) {
-    return "the board name \"" + std::string(name) + "\" is longer than " +
-           std::to_string(kMaxBoardName) + " characters";
+    std::string text = "the board name \"";
+    text += name;
+    text += "\" is longer than " + std::to_string(kMaxBoardName) + " characters";
+    return text;
   }
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);
@@ -41,7 +58,7 @@ bool FindSection(const SettingsFile& settings, std::string_view name, const Sett
   for (const SettingsSection& s : settings.sections) {
     if (!AsciiSameIgnoringCase(s.name, name)) continue;
     if (found != nullptr) {
-      error = LinePrefix(s.line) + "[" + std::string(name) + "] is given twice (first on line " +
+      error = LinePrefix(s.line) + Bracketed(name) + " is given twice (first on line " +
               std::to_string(found->line) + ")";
       return false;
     }
@@ -69,21 +86,20 @@ bool CollectKeys(const SettingsFile& settings, std::string_view section, KnownKe
       if (AsciiSameIgnoringCase(setting.key, keys[i].key)) known = &keys[i];
     }
     if (known == nullptr) {
-      error = LinePrefix(setting.line) + "[" + std::string(section) + "] has no setting \"" +
-              setting.key + "\"";
+      error =
+          LinePrefix(setting.line) + Bracketed(section) + " has no setting \"" + setting.key + "\"";
       return false;
     }
     if (known->setting != nullptr) {
-      error = LinePrefix(setting.line) + known->key + " is given twice in [" +
-              std::string(section) + "] (first on line " + std::to_string(known->setting->line) +
-              ")";
+      error = LinePrefix(setting.line) + known->key + " is given twice in " + Bracketed(section) +
+              " (first on line " + std::to_string(known->setting->line) + ")";
       return false;
     }
     known->setting = &setting;
   }
   for (std::size_t i = 0; i < key_count; ++i) {
     if (keys[i].setting == nullptr) {
-      error = "[" + std::string(section) + "]: " + keys[i].key + " is missing";
+      error = Bracketed(section) + ": " + keys[i].key + " is missing";
       return false;
     }
   }

@@ -18,8 +18,8 @@ namespace {
 class BusyFile {
  public:
   BusyFile(std::string path, double wait_seconds) : path_(std::move(path)) {
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::duration<double>(wait_seconds);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(wait_seconds);
     for (;;) {
       const int fd = CurrentFileSystem().Open(path_, O_WRONLY | O_CREAT | O_EXCL, 0644);
       if (fd >= 0) {

@@ -17,7 +17,8 @@ namespace {
 
 std::string CurrentFolder() {
   char path[4096];
-  if (::getcwd(path, sizeof path) == nullptr) FailOnFile(".", "the folder's path is unknown", errno);
+  if (::getcwd(path, sizeof path) == nullptr)
+    FailOnFile(".", "the folder's path is unknown", errno);
   return path;
 }
 
@@ -31,8 +32,8 @@ bool AttachWaitingPackets(const LeagueSettings& league, std::ostream& err, doubl
     const std::optional<PacketName> name = ParsePacketFileName(file);
     if (!name || !(name->From == league.Address)) continue;
     if (league.BoardAt(name->To) == nullptr) {
-      err << "pairnet: " << kNetOutFolder << "/" << file << " is for "
-          << FormatFtnAddress(name->To) << ", which is no longer in [boards]; not sent\n";
+      err << "pairnet: " << kNetOutFolder << "/" << file << " is for " << FormatFtnAddress(name->To)
+          << ", which is no longer in [boards]; not sent\n";
       all = false;
       continue;
     }
@@ -40,8 +41,8 @@ bool AttachWaitingPackets(const LeagueSettings& league, std::ostream& err, doubl
     if (AttachToFlowFile(outbound, name->To, out_folder + "/" + file, busy_wait) ==
         AttachResult::kBusy) {
       err << "pairnet: " << outbound << "/" << FlowBaseName(name->To)
-          << ".bsy: the mailer is busy with " << FormatFtnAddress(name->To) << "; "
-          << kNetOutFolder << "/" << file << " waits for the next export\n";
+          << ".bsy: the mailer is busy with " << FormatFtnAddress(name->To) << "; " << kNetOutFolder
+          << "/" << file << " waits for the next export\n";
       all = false;
     }
   }
@@ -74,8 +75,8 @@ int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds) {
     FtnAddress to;
     ParseFtnAddress(address, to);
     if (league.BoardAt(to) == nullptr) {
-      err << "pairnet: " << messages.size() << " message(s) in " << kOutgoingMailFileName
-          << " for " << address << ", which is not in [boards], wait\n";
+      err << "pairnet: " << messages.size() << " message(s) in " << kOutgoingMailFileName << " for "
+          << address << ", which is not in [boards], wait\n";
       status = 1;
     }
   }
@@ -111,7 +112,8 @@ int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds) {
     const std::string file = PacketFileName({packet.From, packet.To, packet.Sequence});
     WriteNewFileWhole(std::string(kNetOutFolder) + "/" + file, WritePacket(packet));
     taken.insert(taken.end(), in_packet.begin(), in_packet.end());
-    state.Boards[FormatFtnAddress(board.Address)].MessagesOut += static_cast<long>(in_packet.size());
+    state.Boards[FormatFtnAddress(board.Address)].MessagesOut +=
+        static_cast<long>(in_packet.size());
     out << board.Name << " (" << FormatFtnAddress(board.Address) << "): " << snapshot.size()
         << " member(s), " << in_packet.size() << " message(s) in " << kNetOutFolder << "/" << file
         << "\n";

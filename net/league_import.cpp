@@ -17,7 +17,8 @@
 namespace {
 
 struct Arrival {
-  std::string File;  // the name in the inbound
+  std::string Folder;  // where it lies: the inbound, or its board's folder in it
+  std::string File;    // its name there
   PacketName Name;
   Packet Contents;
 };
@@ -46,11 +47,17 @@ class Importer {
     EnsureFolder(kNetFolder);
     EnsureFolder(kNetBadFolder);
     std::vector<Arrival> arrivals;
-    for (const std::string& file : FolderNames(league_.Inbound)) {
-      const std::optional<PacketName> name = ParsePacketFileName(file);
-      if (!name) continue;  // not ours
-      if (std::optional<Packet> packet = Validate(file, *name)) {
-        arrivals.push_back({file, *name, std::move(*packet)});
+    std::vector<std::string> folders = {league_.Inbound};
+    for (const LeagueBoard& board : league_.Boards) {
+      if (HasOwnFolder(board.Address)) folders.push_back(OwnFolder(board.Address));
+    }
+    for (const std::string& folder : folders) {
+      for (const std::string& file : FolderNames(folder)) {
+        const std::optional<PacketName> name = ParsePacketFileName(file);
+        if (!name) continue;  // not ours
+        if (std::optional<Packet> packet = Validate(folder, file, *name)) {
+          arrivals.push_back({folder, file, *name, std::move(*packet)});
+        }
       }
     }
     // Each board's packets in the order it wrote them.
@@ -64,43 +71,70 @@ class Importer {
   }
 
  private:
-  std::string InboundPath(const std::string& file) const { return league_.Inbound + "/" + file; }
+  // A board's own inbound folder, "zone.net.node" in the inbound, where the
+  // mailer puts what comes in that board's sessions when the sysop gives
+  // it that node's inbound box. Once it exists, a packet from that board
+  // is taken from there only, and nothing else is taken from there: the
+  // sender is then the one whose password opened the session, not merely
+  // the one the packet names.
+  std::string OwnFolder(const FtnAddress& a) const {
+    return league_.Inbound + "/" + std::to_string(a.Zone) + "." + std::to_string(a.Net) + "." +
+           std::to_string(a.Node);
+  }
+  bool HasOwnFolder(const FtnAddress& a) const {
+    struct stat st;
+    return CurrentFileSystem().StatPath(OwnFolder(a), st) == 0 && S_ISDIR(st.st_mode);
+  }
+  // Where the board's packets are taken from.
+  std::string FolderFor(const FtnAddress& a) const {
+    return HasOwnFolder(a) ? OwnFolder(a) : league_.Inbound;
+  }
 
   // The packet, or none when it was refused.
-  std::optional<Packet> Validate(const std::string& file, const PacketName& name) {
+  std::optional<Packet> Validate(const std::string& folder, const std::string& file,
+                                 const PacketName& name) {
     const std::string from = FormatFtnAddress(name.From);
     if (league_.BoardAt(name.From) == nullptr) {
-      Refuse(file, from, "unknown sender " + from + ": not in [boards]");
+      Refuse(folder, file, from, "unknown sender " + from + ": not in [boards]");
+      return std::nullopt;
+    }
+    if (folder != FolderFor(name.From)) {
+      Refuse(folder, file, from,
+             folder == league_.Inbound
+                 ? "from " + from + ", whose packets come to " + OwnFolder(name.From) + " only"
+                 : "in another board's inbound folder, " + folder);
       return std::nullopt;
     }
     if (!(name.To == league_.Address)) {
-      Refuse(file, from, "addressed to " + FormatFtnAddress(name.To) + ", not to this board");
+      Refuse(folder, file, from,
+             "addressed to " + FormatFtnAddress(name.To) + ", not to this board");
       return std::nullopt;
     }
-    const StrangerFile arrived = ReadStrangerFile(InboundPath(file), kPacketSizeLimit);
+    const StrangerFile arrived = ReadStrangerFile(folder + "/" + file, kPacketSizeLimit);
     switch (arrived.Is) {
       case StrangerFile::Kind::kMissing: return std::nullopt;  // gone meanwhile
       case StrangerFile::Kind::kNotAFile:
-        Refuse(file, from, "not a plain file (a link, a folder or a device)");
+        Refuse(folder, file, from, "not a plain file (a link, a folder or a device)");
         return std::nullopt;
       case StrangerFile::Kind::kOversized:
-        Refuse(file, from, "oversized: " + std::to_string(arrived.Size) + " bytes, the limit is " +
-                               std::to_string(kPacketSizeLimit));
+        Refuse(folder, file, from,
+               "oversized: " + std::to_string(arrived.Size) + " bytes, the limit is " +
+                   std::to_string(kPacketSizeLimit));
         return std::nullopt;
       case StrangerFile::Kind::kBytes: break;
     }
     std::string reason;
     std::optional<Packet> packet = ReadPacket(arrived.Bytes, reason);
     if (!packet) {
-      Refuse(file, from, reason);
+      Refuse(folder, file, from, reason);
       return std::nullopt;
     }
     if (!(packet->From == name.From) || !(packet->To == name.To) ||
         packet->Sequence != name.Sequence) {
-      Refuse(file, from, "the name does not match the contents (from " +
-                             FormatFtnAddress(packet->From) + ", to " +
-                             FormatFtnAddress(packet->To) + ", sequence " +
-                             std::to_string(packet->Sequence) + ")");
+      Refuse(folder, file, from,
+             "the name does not match the contents (from " + FormatFtnAddress(packet->From) +
+                 ", to " + FormatFtnAddress(packet->To) + ", sequence " +
+                 std::to_string(packet->Sequence) + ")");
       return std::nullopt;
     }
     return packet;
@@ -112,10 +146,11 @@ class Importer {
     BoardState& known = state_.Boards[from];
     if (known.Filing != arrival.File) {
       if (arrival.Name.Sequence <= known.Sequence) {
-        Refuse(arrival.File, from,
-               (arrival.Name.Sequence == known.Sequence ? "repeated: sequence " : "older: sequence ") +
-                   std::to_string(arrival.Name.Sequence) + ", the newest taken from " + from +
-                   " is " + std::to_string(known.Sequence));
+        Refuse(
+            arrival.Folder, arrival.File, from,
+            (arrival.Name.Sequence == known.Sequence ? "repeated: sequence " : "older: sequence ") +
+                std::to_string(arrival.Name.Sequence) + ", the newest taken from " + from + " is " +
+                std::to_string(known.Sequence));
         return;
       }
       std::vector<RemoteMemberRecord> snapshot;
@@ -137,8 +172,9 @@ class Importer {
       const PacketMessage& message = messages[i];
       if (AddresseeHolds(message.ToNo, message.ToName)) {
         const auto no = static_cast<std::int16_t>(message.ToNo);
-        WithDoorFile(MailboxFileName(no),
-                     [&] { AppendToMailbox(no, MessageBlock(message.FromName + "@" + board.Name, message.Lines)); });
+        WithDoorFile(MailboxFileName(no), [&] {
+          AppendToMailbox(no, MessageBlock(message.FromName + "@" + board.Name, message.Lines));
+        });
         ++known.MessagesIn;
         ++delivered;
       } else {
@@ -148,7 +184,7 @@ class Importer {
       ++known.Delivered;
       SaveNetState(state_);
     }
-    RemoveFile(InboundPath(arrival.File));
+    RemoveFile(arrival.Folder + "/" + arrival.File);
     known.Filing.clear();
     SaveNetState(state_);
     out_ << board.Name << " (" << from << "): sequence " << arrival.Name.Sequence << ", "
@@ -162,7 +198,9 @@ class Importer {
   void ForgetVanishedFilings() {
     bool changed = false;
     for (auto& [address, known] : state_.Boards) {
-      if (!known.Filing.empty() && !PathExists(InboundPath(known.Filing))) {
+      FtnAddress a;
+      if (known.Filing.empty() || !ParseFtnAddress(address, a)) continue;
+      if (!PathExists(FolderFor(a) + "/" + known.Filing)) {
         known.Filing.clear();
         changed = true;
       }
@@ -171,13 +209,14 @@ class Importer {
   }
 
   // Moves the packet to net/bad/ with NAME.why beside it, and counts it.
-  void Refuse(const std::string& file, const std::string& from, const std::string& reason) {
+  void Refuse(const std::string& folder, const std::string& file, const std::string& from,
+              const std::string& reason) {
     std::string target = std::string(kNetBadFolder) + "/" + file;
     for (int n = 2; PathExists(target) || PathExists(target + ".why"); ++n) {
       target = std::string(kNetBadFolder) + "/" + file + "." + std::to_string(n);
     }
     WriteNewFileWhole(target + ".why", reason + "\n");
-    MoveFile(InboundPath(file), target);
+    MoveFile(folder + "/" + file, target);
     const bool known_sender = [&] {
       FtnAddress address;
       return ParseFtnAddress(from, address) && league_.BoardAt(address) != nullptr;

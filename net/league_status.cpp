@@ -13,7 +13,8 @@ void ShowStatus(std::ostream& out) {
   const LeagueSettings league = LoadLeague();
   const NetState state = LoadNetState();
   std::map<std::string, long> held;
-  for (const RemoteMemberRecord& record : ReadLeagueFile()) ++held[FormatFtnAddress(BoardAddressOf(record))];
+  for (const RemoteMemberRecord& record : ReadLeagueFile())
+    ++held[FormatFtnAddress(BoardAddressOf(record))];
 
   out << "This board: " << Cp437ToUtf8(league.BoardName) << " (" << FormatFtnAddress(league.Address)
       << "), last export " << (state.ExportedAt.empty() ? "never" : state.ExportedAt)

@@ -4,7 +4,6 @@
 #include <time.h>
 
 #include <cerrno>
-
 #include <nlohmann/json.hpp>
 
 #include "doorkit/file_system.h"
@@ -16,9 +15,9 @@ namespace {
 using nlohmann::json;
 
 json BoardJson(const BoardState& b) {
-  return {{"sequence", b.Sequence},     {"written", b.Written},   {"taken_at", b.TakenAt},
-          {"members", b.Members},       {"filing", b.Filing},     {"delivered", b.Delivered},
-          {"messages_in", b.MessagesIn}, {"dropped", b.Dropped},   {"refused", b.Refused},
+  return {{"sequence", b.Sequence},       {"written", b.Written}, {"taken_at", b.TakenAt},
+          {"members", b.Members},         {"filing", b.Filing},   {"delivered", b.Delivered},
+          {"messages_in", b.MessagesIn},  {"dropped", b.Dropped}, {"refused", b.Refused},
           {"messages_out", b.MessagesOut}};
 }
 
@@ -53,7 +52,8 @@ NetState LoadNetState() {
     }
     for (const json& r : j.at("refusals")) {
       state.Refusals.push_back({r.at("at").get<std::string>(), r.at("file").get<std::string>(),
-                                r.at("from").get<std::string>(), r.at("reason").get<std::string>()});
+                                r.at("from").get<std::string>(),
+                                r.at("reason").get<std::string>()});
     }
   } catch (const json::exception& e) {
     FailOnFile(kNetStateFile, std::string("damaged: ") + e.what());
@@ -68,8 +68,10 @@ void SaveNetState(const NetState& state) {
   for (const RefusedPacket& r : state.Refusals) {
     refusals.push_back({{"at", r.At}, {"file", r.File}, {"from", r.From}, {"reason", r.Reason}});
   }
-  const json j = {{"version", 1},          {"sequence", state.Sequence},
-                  {"exported_at", state.ExportedAt}, {"boards", boards},
+  const json j = {{"version", 1},
+                  {"sequence", state.Sequence},
+                  {"exported_at", state.ExportedAt},
+                  {"boards", boards},
                   {"refusals", refusals}};
   EnsureFolder(kNetFolder);
   ReplaceFileWhole(kNetStateFile, j.dump(1) + "\n");

@@ -34,16 +34,16 @@ struct BoardState {
 };
 
 struct RefusedPacket {
-  std::string At;      // when (UTC)
-  std::string File;    // the packet's name (now in net/bad/)
-  std::string From;    // the sender it claimed, "" when unknown
+  std::string At;    // when (UTC)
+  std::string File;  // the packet's name (now in net/bad/)
+  std::string From;  // the sender it claimed, "" when unknown
   std::string Reason;
   bool operator==(const RefusedPacket&) const = default;
 };
 
 struct NetState {
-  std::uint32_t Sequence = 0;  // the last sequence number this board gave a packet
-  std::string ExportedAt;      // the last export (UTC)
+  std::uint32_t Sequence = 0;                // the last sequence number this board gave a packet
+  std::string ExportedAt;                    // the last export (UTC)
   std::map<std::string, BoardState> Boards;  // by address, "21:1/101"
   std::vector<RefusedPacket> Refusals;       // at most kKeptRefusals, newest last
   bool operator==(const NetState&) const = default;

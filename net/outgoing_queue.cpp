@@ -6,9 +6,9 @@
 #include <cstring>
 #include <optional>
 
+#include "doorkit/checked_file.h"
 #include "doorkit/cp437.h"
 #include "doorkit/file_lock.h"
-#include "doorkit/checked_file.h"
 #include "doorkit/run_error.h"
 #include "doorkit/whole_write.h"
 #include "members/person_record.h"
@@ -28,7 +28,9 @@ std::vector<OutgoingMessage> ReadRecords(int fd) {
   return records;
 }
 
-bool IsUnsent(const OutgoingMessage& r) { return std::memcmp(r.Magic, kOutgoingMagic.data(), 4) == 0; }
+bool IsUnsent(const OutgoingMessage& r) {
+  return std::memcmp(r.Magic, kOutgoingMagic.data(), 4) == 0;
+}
 bool IsSent(const OutgoingMessage& r) { return std::memcmp(r.Magic, kSent, 4) == 0; }
 
 // Opens the queue when it exists; -1 when not.

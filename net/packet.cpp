@@ -36,8 +36,8 @@ constexpr MemberText kMemberTexts[] = {
 };
 const std::set<std::string> kBodyKeys = {"from",    "to",      "board",   "sequence",
                                          "written", "members", "messages"};
-const std::set<std::string> kMemberKeys = {"no",     "name", "gender", "age",
-                                           "hair",   "eye",  "skin",   "height",
+const std::set<std::string> kMemberKeys = {"no",     "name",        "gender", "age",
+                                           "hair",   "eye",         "skin",   "height",
                                            "weight", "description", "answers"};
 const std::set<std::string> kMessageKeys = {"to_no", "to_name", "from_name", "lines"};
 const std::set<std::string> kHeaderKeys = {"format", "version", "body_bytes", "crc32"};
@@ -67,7 +67,8 @@ void CheckKeys(const json& object, const std::set<std::string>& keys, const std:
 // Printable code page 437 text of `least` to `limit` bytes.
 std::string Text(const json& value, const std::string& what, std::size_t least, std::size_t limit) {
   if (!value.is_string()) throw Refusal{what + " is not a text"};
-  const std::optional<std::string> bytes = Utf8ToPrintableCp437(value.get_ref<const std::string&>());
+  const std::optional<std::string> bytes =
+      Utf8ToPrintableCp437(value.get_ref<const std::string&>());
   if (!bytes) throw Refusal{what + " holds a control byte or a character outside code page 437"};
   if (bytes->size() < least) throw Refusal{what + " is empty"};
   if (bytes->size() > limit) {
@@ -100,7 +101,9 @@ bool IsUtcTime(std::string_view t) {
     const char expected = "0000-00-00T00:00:00Z"[i];
     if (expected == '0' ? (t[i] < '0' || t[i] > '9') : t[i] != expected) return false;
   }
-  auto number = [&](std::size_t at, std::size_t n) { return std::stoi(std::string(t.substr(at, n))); };
+  auto number = [&](std::size_t at, std::size_t n) {
+    return std::stoi(std::string(t.substr(at, n)));
+  };
   return number(5, 2) >= 1 && number(5, 2) <= 12 && number(8, 2) >= 1 && number(8, 2) <= 31 &&
          number(11, 2) <= 23 && number(14, 2) <= 59 && number(17, 2) <= 60;
 }
@@ -158,8 +161,7 @@ Packet ReadBody(const json& body) {
   packet.To = Address(body["to"], "to");
   if (packet.From == packet.To) throw Refusal{"from and to are the same board"};
   packet.BoardName = Text(body["board"], "board", 1, kBoardNameLimit);
-  packet.Sequence =
-      static_cast<std::uint32_t>(Whole(body["sequence"], "sequence", 1, 0xFFFFFFFFu));
+  packet.Sequence = static_cast<std::uint32_t>(Whole(body["sequence"], "sequence", 1, 0xFFFFFFFFu));
   const json& written = body["written"];
   if (!written.is_string() || !IsUtcTime(written.get_ref<const std::string&>())) {
     throw Refusal{"written is not a UTC time YYYY-MM-DDTHH:MM:SSZ"};
@@ -234,7 +236,8 @@ json MessageJson(const PacketMessage& message) {
 bool ParseHexAddress(std::string_view hex, FtnAddress& address) {
   std::uint16_t parts[3];
   for (int i = 0; i < 3; ++i) {
-    parts[i] = static_cast<std::uint16_t>(std::stoul(std::string(hex.substr(4 * i, 4)), nullptr, 16));
+    parts[i] =
+        static_cast<std::uint16_t>(std::stoul(std::string(hex.substr(4 * i, 4)), nullptr, 16));
   }
   address = FtnAddress{parts[0], parts[1], parts[2]};
   return address.Zone >= 1;
@@ -308,7 +311,9 @@ std::optional<Packet> ReadPacket(std::string_view bytes, std::string& reason) {
 }
 
 std::string PacketFileName(const PacketName& name) {
-  auto address = [](const FtnAddress& a) { return Hex(a.Zone, 4) + Hex(a.Net, 4) + Hex(a.Node, 4); };
+  auto address = [](const FtnAddress& a) {
+    return Hex(a.Zone, 4) + Hex(a.Net, 4) + Hex(a.Node, 4);
+  };
   return "pl" + address(name.From) + address(name.To) + Hex(name.Sequence, 8) + ".pln";
 }
 
@@ -320,10 +325,12 @@ std::optional<PacketName> ParsePacketFileName(std::string_view file_name) {
   const std::string_view hex = file_name.substr(2, 32);
   if (hex.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
   PacketName name;
-  if (!ParseHexAddress(hex.substr(0, 12), name.From) || !ParseHexAddress(hex.substr(12, 12), name.To)) {
+  if (!ParseHexAddress(hex.substr(0, 12), name.From) ||
+      !ParseHexAddress(hex.substr(12, 12), name.To)) {
     return std::nullopt;
   }
-  name.Sequence = static_cast<std::uint32_t>(std::stoul(std::string(hex.substr(24, 8)), nullptr, 16));
+  name.Sequence =
+      static_cast<std::uint32_t>(std::stoul(std::string(hex.substr(24, 8)), nullptr, 16));
   if (name.Sequence == 0) return std::nullopt;
   return name;
 }

@@ -60,9 +60,9 @@ struct PacketMember {
 };
 
 struct PacketMessage {
-  std::uint16_t ToNo = 0;  // the addressee's record number on the addressee's board
-  std::string ToName;      // the addressee's name as the snapshot held it
-  std::string FromName;    // the writer, a member of the sending board
+  std::uint16_t ToNo = 0;          // the addressee's record number on the addressee's board
+  std::string ToName;              // the addressee's name as the snapshot held it
+  std::string FromName;            // the writer, a member of the sending board
   std::vector<std::string> Lines;  // 0 to 5 lines of 1 to 60 characters
   bool operator==(const PacketMessage&) const = default;
 };

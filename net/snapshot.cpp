@@ -73,7 +73,8 @@ RemoteMemberRecord RemoteRecord(const PacketMember& member, const FtnAddress& ad
 std::vector<RemoteMemberRecord> ReadLeagueFile() {
   const std::string bytes = ReadWholeFile(kRemoteMemberFileName).value_or("");
   std::vector<RemoteMemberRecord> records(bytes.size() / sizeof(RemoteMemberRecord));
-  if (!records.empty()) std::memcpy(records.data(), bytes.data(), records.size() * sizeof records[0]);
+  if (!records.empty())
+    std::memcpy(records.data(), bytes.data(), records.size() * sizeof records[0]);
   return records;
 }
 

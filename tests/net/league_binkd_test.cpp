@@ -1,6 +1,7 @@
 // Boards of a league on this machine, each its own folder with a door, a
 // pairloom.ini and a real binkd listening on a free loopback port, with a
-// session password for every pair: seeded members travel to every other
+// session password for every pair (and, on B, an inbound box of A's own):
+// seeded members travel to every other
 // board; a real door session on one board lists them among its own with
 // their boards' names, shows one's profile without a phone and sends them
 // a message, which lands whole in their mailbox on their board after the
@@ -73,7 +74,8 @@ class League {
       b.Address = "21:1/" + std::to_string(100 + i);
       b.Root = root + "/" + std::string(1, static_cast<char>('a' + i));
       b.Port = FreePort();
-      for (const char* sub : {"door", "out", "in", "tin"}) fs::create_directories(b.Root + "/" + sub);
+      for (const char* sub : {"door", "out", "in", "tin"})
+        fs::create_directories(b.Root + "/" + sub);
       boards_.push_back(std::move(b));
     }
     for (std::size_t i = 0; i < boards_.size(); ++i) WriteConfig(i);
@@ -117,6 +119,9 @@ class League {
     }
     for (const Board& b : boards_) {
       EXPECT_TRUE(fs::is_empty(b.Root + "/tin")) << "every session had its password";
+      if (fs::exists(b.Root + "/in/21.1.100")) {
+        EXPECT_FALSE(fs::is_empty(b.Root + "/in/21.1.100")) << "A's packet is in A's box";
+      }
       const ProgramResult r = Run(PAIRNET_PATH, b, {"import"});
       EXPECT_EQ(r.Status, 0) << b.Name << ": " << r.Output;
     }
@@ -124,7 +129,8 @@ class League {
 
  private:
   // binkd with its standard output and error in `log`.
-  static std::unique_ptr<ChildProcess> Mailer(std::vector<std::string> args, const std::string& log) {
+  static std::unique_ptr<ChildProcess> Mailer(std::vector<std::string> args,
+                                              const std::string& log) {
     args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1", BINKD_PATH});
     return std::make_unique<ChildProcess>("/bin/sh", args, ChildProcess::InputFrom::kDevNull,
                                           ChildProcess::OutputTo::kFile, log);
@@ -140,13 +146,19 @@ class League {
         << "inbound-nonsecure " << b.Root << "/tin\nlog " << b.Root << "/binkd.log\nloglevel 4\n"
         << "pid-file " << b.Root << "/binkd.pid\n";
     std::ofstream ini(b.Door() + "/pairloom.ini");
-    ini << "[board]\nname = " << b.Name << "\naddress = " << b.Address << "\n[mailer]\noutbound = "
-        << b.Root << "/out\ninbound = " << b.Root << "/in\n[boards]\n";
+    ini << "[board]\nname = " << b.Name << "\naddress = " << b.Address
+        << "\n[mailer]\noutbound = " << b.Root << "/out\ninbound = " << b.Root << "/in\n[boards]\n";
     for (std::size_t j = 0; j < boards_.size(); ++j) {
       if (j == i) continue;
       const std::size_t low = std::min(i, j), high = std::max(i, j);
       cfg << "node " << boards_[j].Address << "@fidonet 127.0.0.1:" << boards_[j].Port << " pw"
-          << low << high << "x\n";
+          << low << high << "x";
+      // B receives A's sessions in an inbound box of their own.
+      if (i == 1 && j == 0) {
+        fs::create_directories(b.Root + "/in/21.1.100");
+        cfg << " - - " << b.Root << "/in/21.1.100";
+      }
+      cfg << "\n";
       ini << boards_[j].Address << " = " << boards_[j].Name << "\n";
     }
   }
@@ -179,7 +191,8 @@ std::vector<std::string> HeldNames(const Board& at, const std::string& of_board)
 class DoorSession {
  public:
   DoorSession(const Board& b, const std::string& caller)
-      : door_(WithDropFile(b, caller), {"-c", "cd \"$0\" && exec \"$1\" door.sys", b.Door(), PAIRLOOM_PATH}) {}
+      : door_(WithDropFile(b, caller),
+              {"-c", "cd \"$0\" && exec \"$1\" door.sys", b.Door(), PAIRLOOM_PATH}) {}
   // Types `keys`, then gives the output up to `marker`'s next appearance.
   std::string Step(const std::string& keys, const std::string& marker) {
     door_.Send(keys);
@@ -188,7 +201,8 @@ class DoorSession {
       door_.WaitForOutput(marker + "\x01", 0.05);  // reads for a moment
     }
     const std::size_t at = door_.Output().find(marker, from);
-    EXPECT_NE(at, std::string::npos) << "no \"" << marker << "\" after: " << door_.Output().substr(from);
+    EXPECT_NE(at, std::string::npos)
+        << "no \"" << marker << "\" after: " << door_.Output().substr(from);
     seen_ = at == std::string::npos ? door_.Output().size() : at + marker.size();
     return door_.Output().substr(from, seen_ - from);
   }
@@ -274,7 +288,8 @@ TEST_P(LeagueTest, MembersAndMessagesTravelBetweenRealMailers) {
     }
     EXPECT_EQ(HeldNames(b, a.Name), names_a);
     const ProgramResult status = league.Run(PAIRNET_PATH, b, {"status"});
-    EXPECT_NE(status.Output.find("Dragon's Lair (21:1/100)\n  members held: 6\n  newest packet: sequence"),
+    EXPECT_NE(status.Output.find(
+                  "Dragon's Lair (21:1/100)\n  members held: 6\n  newest packet: sequence"),
               std::string::npos)
         << status.Output;
     const std::string held_by_b = Slurp(b.Door() + "/league.dat");
@@ -342,8 +357,9 @@ TEST_P(LeagueTest, MembersAndMessagesTravelBetweenRealMailers) {
     league.Round();
     const std::string hyphens(79, '-');
     EXPECT_EQ(Slurp(a.Door() + "/dlog" + std::to_string(man_a) + ".dat"),
-              hyphens + "\r\nMessage from Kim Park@Lonely Hearts\r\n"
-                        "          Hello from the other board!\r\n          Bye\r\n" +
+              hyphens +
+                  "\r\nMessage from Kim Park@Lonely Hearts\r\n"
+                  "          Hello from the other board!\r\n          Bye\r\n" +
                   hyphens + "\r\n");
     EXPECT_EQ(Slurp(b.Door() + "/league-out.dat"), "") << "sent once";
     std::vector<std::string> expected = names_a;

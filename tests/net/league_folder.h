@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "mail/outgoing_mail.h"
-#include "members/remote_member.h"
 #include "members/league_settings.h"
+#include "members/remote_member.h"
 #include "net/packet.h"
 #include "tests/support/door_test_support.h"
 #include "tests/support/member_files.h"
@@ -25,9 +25,11 @@ struct LeagueFolder {
   LeagueFolder() {
     std::filesystem::create_directories(folder.Path() + "/out");
     std::filesystem::create_directories(folder.Path() + "/in");
-    folder.Write("pairloom.ini", "[board]\nname = Lonely Hearts\naddress = 21:1/101\n"
-                                 "[mailer]\noutbound = " + Outbound() + "\ninbound = " + Inbound() +
-                                 "\n[boards]\n21:1/100 = Dragon's Lair\n21:1/102 = Night Owl\n");
+    folder.Write("pairloom.ini",
+                 "[board]\nname = Lonely Hearts\naddress = 21:1/101\n"
+                 "[mailer]\noutbound = " +
+                     Outbound() + "\ninbound = " + Inbound() +
+                     "\n[boards]\n21:1/100 = Dragon's Lair\n21:1/102 = Night Owl\n");
   }
   std::string Outbound() const { return folder.Path() + "/out"; }
   std::string Inbound() const { return folder.Path() + "/in"; }
@@ -78,8 +80,9 @@ inline std::string PacketFileNameOf(const Packet& p) {
 }
 
 // A record of the outgoing queue as the door appends it.
-inline std::string QueueRecord(const FtnAddress& to, std::uint16_t to_no, const std::string& to_name,
-                               const std::string& from_name, const std::vector<std::string>& lines) {
+inline std::string QueueRecord(const FtnAddress& to, std::uint16_t to_no,
+                               const std::string& to_name, const std::string& from_name,
+                               const std::vector<std::string>& lines) {
   RemoteMemberRecord addressee{};
   addressee.Person.Name.Assign(to_name);
   SetBoardAddress(addressee, to);
@@ -96,7 +99,8 @@ struct StoredRemote {
     return bytes.substr(322, static_cast<unsigned char>(bytes[321]));
   }
   int Field(std::size_t offset) const {
-    return static_cast<unsigned char>(bytes[offset]) | static_cast<unsigned char>(bytes[offset + 1]) << 8;
+    return static_cast<unsigned char>(bytes[offset]) | static_cast<unsigned char>(bytes[offset + 1])
+                                                           << 8;
   }
   std::string Address() const {
     return std::to_string(Field(342)) + ":" + std::to_string(Field(344)) + "/" +
@@ -107,6 +111,7 @@ struct StoredRemote {
 
 inline std::vector<StoredRemote> StoredRemotes(const std::string& file) {
   std::vector<StoredRemote> records;
-  for (std::size_t at = 0; at + 350 <= file.size(); at += 350) records.push_back({file.substr(at, 350)});
+  for (std::size_t at = 0; at + 350 <= file.size(); at += 350)
+    records.push_back({file.substr(at, 350)});
   return records;
 }

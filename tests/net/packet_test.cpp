@@ -48,7 +48,9 @@ json BodyOf(const std::string& file) { return json::parse(file.substr(file.find(
 std::string FileWithBody(const std::string& body) {
   char crc[9];
   std::snprintf(crc, sizeof crc, "%08x", Crc32(body));
-  return json{{"format", "pairloom-league"}, {"version", 1}, {"body_bytes", body.size()},
+  return json{{"format", "pairloom-league"},
+              {"version", 1},
+              {"body_bytes", body.size()},
               {"crc32", crc}}
              .dump() +
          "\n" + body;
@@ -71,11 +73,14 @@ TEST(PacketTest, AGoodPacketComesBackExactlyAsWritten) {
   EXPECT_EQ(body["members"][0]["name"], "J\u00FCrgen \"Jay\" M\u00F6ller") << "UTF-8 in the file";
   EXPECT_FALSE(body["members"][0].contains("phone"));
   EXPECT_EQ(file.substr(0, file.find('\n')),
-            json({{"format", "pairloom-league"}, {"version", 1},
+            json({{"format", "pairloom-league"},
+                  {"version", 1},
                   {"body_bytes", file.size() - file.find('\n') - 1},
-                  {"crc32", [&] {
+                  {"crc32",
+                   [&] {
                      char crc[9];
-                     std::snprintf(crc, sizeof crc, "%08x", Crc32(file.substr(file.find('\n') + 1)));
+                     std::snprintf(crc, sizeof crc, "%08x",
+                                   Crc32(file.substr(file.find('\n') + 1)));
                      return std::string(crc);
                    }()}})
                 .dump());
@@ -101,12 +106,17 @@ TEST(PacketTest, DamagedFilesAreRefusedWithTheirReason) {
       {"a byte changed", flipped, "wrong checksum"},
       {"bytes after the body", good + "\n", "1 bytes after the body"},
       {"oversized", std::string(kPacketSizeLimit + 1, ' '), "oversized: "},
-      {"another format", R"({"format":"other","version":1})" "\n{}", "not a league packet"},
+      {"another format",
+       R"({"format":"other","version":1})"
+       "\n{}",
+       "not a league packet"},
       {"a later version",
-       R"({"format":"pairloom-league","version":2,"body_bytes":2,"crc32":"00000000"})" "\n{}",
+       R"({"format":"pairloom-league","version":2,"body_bytes":2,"crc32":"00000000"})"
+       "\n{}",
        "version 2 is not understood here (version 1 is)"},
       {"a checksum that is no number",
-       R"({"format":"pairloom-league","version":1,"body_bytes":2,"crc32":"xyz"})" "\n{}",
+       R"({"format":"pairloom-league","version":1,"body_bytes":2,"crc32":"xyz"})"
+       "\n{}",
        "crc32 is not 8 hex digits"},
       {"a body that is not JSON", FileWithBody("{nope"), "the body is not JSON"},
       {"binary", std::string("\x00\x01\xff\n", 4), "not a league packet"},
@@ -178,15 +188,14 @@ TEST(PacketTest, FileNamesCarrySenderAddresseeAndSequence) {
   const std::optional<PacketName> back = ParsePacketFileName(PacketFileName(name));
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->From == name.From && back->To == name.To && back->Sequence == 42);
-  for (const char* other : {
-           "pl0015000100640015000100650000002A.pln",  // upper-case hex
-           "pl0015000100640015000100650000002a.PLN",
-           "xl0015000100640015000100650000002a.pln",
-           "pl001500010064001500010065000002a.pln",     // a digit short
-           "pl0000000100640015000100650000002a.pln",    // zone 0
-           "pl00150001006400150001006500000000.pln",    // sequence 0
-           "pl0015000100640015000100650000002a.pln.dt",  // the mailer's part file
-           "00010065.flo", "../etc/passwd"}) {
+  for (const char* other :
+       {"pl0015000100640015000100650000002A.pln",  // upper-case hex
+        "pl0015000100640015000100650000002a.PLN", "xl0015000100640015000100650000002a.pln",
+        "pl001500010064001500010065000002a.pln",      // a digit short
+        "pl0000000100640015000100650000002a.pln",     // zone 0
+        "pl00150001006400150001006500000000.pln",     // sequence 0
+        "pl0015000100640015000100650000002a.pln.dt",  // the mailer's part file
+        "00010065.flo", "../etc/passwd"}) {
     EXPECT_EQ(ParsePacketFileName(other), std::nullopt) << other;
   }
 }

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "doorkit/file_system.h"
-
 #include "tests/net/league_folder.h"
 #include "tests/support/child_process.h"
 
@@ -37,10 +36,14 @@ TEST(PairnetCliTest, EachOutcomeHasItsExitStatusAndReason) {
       {{}, 2, "usage: pairnet"},
       {{"send"}, 2, "usage: pairnet"},
       {{"export", "extra"}, 2, "usage: pairnet"},
-      {{"-C", empty.Path(), "status"}, 1, "pairnet: pairloom.ini: no such file; no league is set up"},
+      {{"-C", empty.Path(), "status"},
+       1,
+       "pairnet: pairloom.ini: no such file; no league is set up"},
       {{"-C", bad, "export"}, 1, "pairnet: pairloom.ini: line 3: "},
       {{"-C", empty.Path() + "/missing", "import"}, 3, "/missing: cannot change to this folder"},
-      {{"-C", board.folder.Path(), "export"}, 0, "Dragon's Lair (21:1/100): 1 member(s), 0 message(s)"},
+      {{"-C", board.folder.Path(), "export"},
+       0,
+       "Dragon's Lair (21:1/100): 1 member(s), 0 message(s)"},
       {{"status", "-C", board.folder.Path()}, 0, "Messages waiting to go out: 0"},
       {{"-C", board.folder.Path(), "import"}, 0, ""},
   };

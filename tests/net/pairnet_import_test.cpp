@@ -54,11 +54,10 @@ std::string Block(const std::string& from, const std::vector<std::string>& lines
 TEST_F(ImportTest, AGoodPacketIsFiledWholeAndLeavesTheInbound) {
   PacketMember jane = SnapshotEntry(5, "Jane Roe", 'F', 3);
   jane.Hair = "Red";
-  const Packet packet =
-      PacketFrom(kBoardA, 7, {jane, SnapshotEntry(9, "Max Moe", 'M')},
-                 {{1, "Lara Young", "Finn Hale", {"Hi Lara!", "Write back?"}},
-                  {2, "Somebody Else", "Finn Hale", {"Who holds number 2 now?"}},
-                  {3, "Ann Ek", "Max Moe", {}}});
+  const Packet packet = PacketFrom(kBoardA, 7, {jane, SnapshotEntry(9, "Max Moe", 'M')},
+                                   {{1, "Lara Young", "Finn Hale", {"Hi Lara!", "Write back?"}},
+                                    {2, "Somebody Else", "Finn Hale", {"Who holds number 2 now?"}},
+                                    {3, "Ann Ek", "Max Moe", {}}});
   Arrive(packet);
   ASSERT_EQ(Import(), 0) << err_.str();
 
@@ -94,7 +93,8 @@ TEST_F(ImportTest, AGoodPacketIsFiledWholeAndLeavesTheInbound) {
 }
 
 TEST_F(ImportTest, ASnapshotReplacesTheBoardsLastOneAndKeepsTheOthers) {
-  Arrive(PacketFrom(kBoardA, 1, {SnapshotEntry(1, "Old A One", 'F'), SnapshotEntry(2, "Old A Two", 'M')}));
+  Arrive(PacketFrom(kBoardA, 1,
+                    {SnapshotEntry(1, "Old A One", 'F'), SnapshotEntry(2, "Old A Two", 'M')}));
   Arrive(PacketFrom(kBoardC, 1, {SnapshotEntry(4, "C Four", 'F')}));
   ASSERT_EQ(Import(), 0) << err_.str();
   // Two packets of A in one run are taken in the order A wrote them.
@@ -135,14 +135,18 @@ TEST_F(ImportTest, ABadPacketIsMovedAsideWithItsReasonAndNothingOfItIsFiled) {
     std::string bytes;
     std::string reason;
   } cases[] = {
-      {"truncated", PacketFileNameOf(good), good_bytes.substr(0, good_bytes.size() / 2), "truncated: "},
+      {"truncated", PacketFileNameOf(good), good_bytes.substr(0, good_bytes.size() / 2),
+       "truncated: "},
       {"wrong checksum", PacketFileNameOf(good), flipped, "wrong checksum"},
-      {"answer out of range", PacketFileNameOf(good), WritePacket(answer), "member 1: an answer is not 0 to 4"},
+      {"answer out of range", PacketFileNameOf(good), WritePacket(answer),
+       "member 1: an answer is not 0 to 4"},
       {"control bytes in a name", PacketFileNameOf(good), WritePacket(control),
        "member 1: name holds a control byte"},
-      {"repeated", PacketFileNameOf(PacketFrom(kBoardA, 10, {})), WritePacket(PacketFrom(kBoardA, 10, {})),
+      {"repeated", PacketFileNameOf(PacketFrom(kBoardA, 10, {})),
+       WritePacket(PacketFrom(kBoardA, 10, {})),
        "repeated: sequence 10, the newest taken from 21:1/100 is 10"},
-      {"older", PacketFileNameOf(PacketFrom(kBoardA, 9, {})), WritePacket(PacketFrom(kBoardA, 9, {})),
+      {"older", PacketFileNameOf(PacketFrom(kBoardA, 9, {})),
+       WritePacket(PacketFrom(kBoardA, 9, {})),
        "older: sequence 9, the newest taken from 21:1/100 is 10"},
       {"unknown sender", PacketFileNameOf(unknown), WritePacket(unknown),
        "unknown sender 21:1/666: not in [boards]"},
@@ -174,7 +178,8 @@ TEST_F(ImportTest, ABadPacketIsMovedAsideWithItsReasonAndNothingOfItIsFiled) {
     EXPECT_NE(Slurp("net/bad/" + kept + ".why").find(c.reason), std::string::npos);
   }
   EXPECT_NE(Status().find("newest packet: sequence 10,"), std::string::npos);
-  EXPECT_NE(Status().find("packets refused: 8"), std::string::npos) << "the stranger is not a board";
+  EXPECT_NE(Status().find("packets refused: 8"), std::string::npos)
+      << "the stranger is not a board";
 }
 
 TEST_F(ImportTest, AnOversizedPacketIsRefusedUnread) {
@@ -202,6 +207,32 @@ TEST_F(ImportTest, ALinkOrAFolderWithAPacketsNameIsRefusedUnread) {
   EXPECT_EQ(Slurp("net/bad/" + link + ".why"), "not a plain file (a link, a folder or a device)\n");
   EXPECT_FALSE(board_.folder.Exists("league.dat"));
   EXPECT_TRUE(board_.folder.Exists("secret"));
+}
+
+// Once a board has its own inbound folder (the mailer's inbound box for
+// that node), its packets count only from there, and nothing else does.
+TEST_F(ImportTest, ABoardWithAnInboundFolderOfItsOwnIsTakenFromThereOnly) {
+  std::filesystem::create_directory(board_.Inbound() + "/21.1.100");
+  const Packet outside = PacketFrom(kBoardA, 1, {SnapshotEntry(1, "Forged", 'F')});
+  const Packet other = PacketFrom(kBoardC, 1, {SnapshotEntry(1, "Also Forged", 'F')});
+  const Packet own = PacketFrom(kBoardA, 2, {SnapshotEntry(1, "Jane Roe", 'F')});
+  Arrive(PacketFileNameOf(outside), WritePacket(outside));
+  Arrive("21.1.100/" + PacketFileNameOf(other), WritePacket(other));
+  Arrive("21.1.100/" + PacketFileNameOf(own), WritePacket(own));
+  EXPECT_EQ(Import(), 1);
+  EXPECT_NE(err_.str().find("from 21:1/100, whose packets come to " + board_.Inbound() +
+                            "/21.1.100 only"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_NE(err_.str().find("in another board's inbound folder, " + board_.Inbound() + "/21.1.100"),
+            std::string::npos);
+  std::vector<std::string> names;
+  for (const StoredRemote& r : StoredRemotes(Slurp("league.dat")))
+    names.push_back(r.Person().Name());
+  EXPECT_EQ(names, std::vector<std::string>{"Jane Roe"});
+  EXPECT_EQ(board_.Names("in"), std::vector<std::string>{"21.1.100"});
+  EXPECT_TRUE(board_.Names("in/21.1.100").empty());
+  EXPECT_EQ(board_.Names("net/bad").size(), 4u);
 }
 
 TEST_F(ImportTest, FilesThatAreNotOursStayInTheInbound) {
@@ -244,7 +275,8 @@ TEST_F(ImportTest, AStoppedRunLeavesWholeFilesAndTheNextOneCompletesIt) {
     {
       FaultyFileSystem faulty;
       if (std::string(c.full).empty()) {
-        const std::string path = c.call == FileCall::kUnlink ? board.Inbound() + "/" + name : c.path;
+        const std::string path =
+            c.call == FileCall::kUnlink ? board.Inbound() + "/" + name : c.path;
         faulty.FailCall(c.call, 1, c.call == FileCall::kUnlink ? EACCES : EIO, path);
       } else {
         faulty.ShortWrites(c.full, 5);
@@ -267,7 +299,8 @@ TEST_F(ImportTest, AStoppedRunLeavesWholeFilesAndTheNextOneCompletesIt) {
     ASSERT_EQ(RunImport(out, err), 0) << err.str();
     EXPECT_EQ(StoredRemotes(board.folder.Slurp("league.dat")).size(), 1u);
     EXPECT_EQ(board.folder.Slurp("dlog1.dat"), Block("Finn@Dragon's Lair", {"one"}));
-    EXPECT_EQ(board.folder.Slurp("dlog3.dat"), "old mail\r\n" + Block("Finn@Dragon's Lair", {"two"}));
+    EXPECT_EQ(board.folder.Slurp("dlog3.dat"),
+              "old mail\r\n" + Block("Finn@Dragon's Lair", {"two"}));
     EXPECT_TRUE(board.Names("in").empty());
     EXPECT_TRUE(board.Names("net/bad").empty());
   }
