@@ -92,7 +92,6 @@ int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds) {
   state.Sequence += static_cast<std::uint32_t>(league.Boards.size());
   SaveNetState(state);
 
-  std::vector<long> taken = queue.Damaged;
   const std::string written = UtcNow();
   for (std::size_t i = 0; i < league.Boards.size(); ++i) {
     const LeagueBoard& board = league.Boards[i];
@@ -111,14 +110,16 @@ int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds) {
     }
     const std::string file = PacketFileName({packet.From, packet.To, packet.Sequence});
     WriteNewFileWhole(std::string(kNetOutFolder) + "/" + file, WritePacket(packet));
-    taken.insert(taken.end(), in_packet.begin(), in_packet.end());
+    // Marked at once, so a later packet that cannot be stored sends none of
+    // these again.
+    if (!in_packet.empty()) MarkSent(in_packet);
     state.Boards[FormatFtnAddress(board.Address)].MessagesOut +=
         static_cast<long>(in_packet.size());
     out << board.Name << " (" << FormatFtnAddress(board.Address) << "): " << snapshot.size()
         << " member(s), " << in_packet.size() << " message(s) in " << kNetOutFolder << "/" << file
         << "\n";
   }
-  if (!taken.empty()) MarkSent(taken);
+  if (!queue.Damaged.empty()) MarkSent(queue.Damaged);
   state.ExportedAt = written;
   SaveNetState(state);
 

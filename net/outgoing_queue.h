@@ -1,8 +1,8 @@
 // The messages the door's callers wrote to members of other boards, as
 // export takes them from "league-out.dat". The door appends whole records
 // under an exclusive lock on the whole file; export reads them under the
-// same lock, lets it go while it writes the packets, and once the packets
-// are stored takes the lock again and marks exactly the records it took as
+// same lock, lets it go while it writes the packets, and as soon as each packet
+// is stored takes the lock again and marks exactly the records in it as
 // sent (their Magic "PLM1" becomes "PLM0", one small write each). When no
 // record is left unsent, the file is emptied. A crash between storing a
 // packet and marking its records sends those messages again with the next

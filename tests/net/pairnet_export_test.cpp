@@ -4,6 +4,7 @@
 // queue and the outbound as they were.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "members/retired_member.h"
@@ -167,24 +168,48 @@ TEST_F(ExportTest, DamagedQueueRecordsAreDroppedAndSaidSo) {
   EXPECT_EQ(ReadOutgoingQueue().Waiting.size(), 1u) << "the one for 21:1/999 still waits";
 }
 
+// A full disk while a packet is written: the queue keeps the messages of
+// that packet and of those after it, the outbound lists nothing, and the
+// next export sends each message once.
 TEST_F(ExportTest, AFullDiskLeavesTheQueueAndTheOutboundAsTheyWere) {
-  const std::string queue = QueueRecord(kBoardA, 5, "Jane Roe", "Lara Young", {"Hello!"});
-  board_.folder.Write("league-out.dat", queue);
-  {
-    FaultyFileSystem faulty;
-    // The state takes sequences 1 and 2; the first packet is to A.
-    faulty.ShortWrites("net/out/" + PacketFileName({kBoardB, kBoardA, 1}) + ".new", 100);
+  const std::string to_a = QueueRecord(kBoardA, 5, "Jane Roe", "Lara Young", {"Hello!"});
+  const std::string to_c = QueueRecord(kBoardC, 2, "Kim", "Bo Lind", {"Hi"});
+  for (const std::uint32_t failing : {1u, 2u}) {  // the packet to A, then the one to C
+    SCOPED_TRACE(failing);
+    LeagueFolder board;
+    WriteMemberFile(board.folder, {MakeMember("Lara Young", 'F')});
+    board.folder.Write("league-out.dat", to_a + to_c);
+    {
+      FaultyFileSystem faulty;
+      // The state takes sequences 1 and 2: 1 to A, 2 to C.
+      const FtnAddress to = failing == 1 ? kBoardA : kBoardC;
+      faulty.ShortWrites("net/out/" + PacketFileName({kBoardB, to, failing}) + ".new", 100);
+      std::ostringstream out, err;
+      EXPECT_THROW(RunExport(out, err, 0.2), NetFileError);
+    }
+    const std::string queue = board.folder.Slurp("league-out.dat");
+    EXPECT_EQ(queue.substr(370), to_c) << "C's message still waits";
+    EXPECT_EQ(queue.substr(0, 4), failing == 1 ? "PLM1" : "PLM0") << "A's is sent once stored";
+    EXPECT_EQ(board.Names("net/out").size(), failing - 1);
+    EXPECT_TRUE(board.Names("out").empty()) << "nothing listed yet";
+
     std::ostringstream out, err;
-    EXPECT_THROW(RunExport(out, err, 0.2), NetFileError);
+    ASSERT_EQ(RunExport(out, err, 0.2), 0) << err.str();
+    EXPECT_EQ(board.folder.Slurp("league-out.dat"), "");
+    int to_a_count = 0, to_c_count = 0;
+    std::set<std::uint32_t> sequences;
+    for (const std::string& file : board.Names("net/out")) {
+      std::string reason;
+      const std::optional<Packet> p = ReadPacket(board.folder.Slurp("net/out/" + file), reason);
+      ASSERT_TRUE(p) << reason;
+      EXPECT_TRUE(sequences.insert(p->Sequence).second) << "no sequence number given twice";
+      for (const PacketMessage& m : p->Messages) (m.ToName == "Kim" ? to_c_count : to_a_count)++;
+    }
+    EXPECT_EQ(to_a_count, 1);
+    EXPECT_EQ(to_c_count, 1);
+    const std::string flow = board.folder.Slurp("out/00010064.flo");
+    EXPECT_EQ(std::count(flow.begin(), flow.end(), '^'), failing == 1 ? 1 : 2);
   }
-  EXPECT_EQ(board_.folder.Slurp("league-out.dat"), queue);
-  EXPECT_TRUE(board_.Names("net/out").empty());
-  EXPECT_TRUE(board_.Names("out").empty());
-  ASSERT_EQ(Export(), 0) << err_.str();
-  const std::vector<Packet> to_a = PacketsFor(kBoardA);
-  ASSERT_EQ(to_a.size(), 1u);
-  EXPECT_EQ(to_a[0].Sequence, 3u) << "no sequence number is given twice";
-  EXPECT_EQ(to_a[0].Messages.size(), 1u);
 }
 
 }  // namespace
