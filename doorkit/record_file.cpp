@@ -21,8 +21,8 @@ thread_local std::unique_ptr<unsigned char[]> spare_block;
 
 }  // namespace
 
-RecordFile::RecordFile(const std::string& path, std::size_t record_size)
-    : fd_(CheckedOpen(path, O_RDWR)),
+RecordFile::RecordFile(const std::string& path, std::size_t record_size, Access access)
+    : fd_(CheckedOpen(path, access == Access::kReadOnly ? O_RDONLY : O_RDWR)),
       record_size_(record_size),
       block_(spare_block ? std::move(spare_block)
                          : std::unique_ptr<unsigned char[]>(new unsigned char[kBlockBytes])) {}

@@ -31,8 +31,10 @@ class RecordFile {
  public:
   static constexpr std::size_t kBlockBytes = 65536;
 
-  // Opens the existing file for reading and writing.
-  RecordFile(const std::string& path, std::size_t record_size);
+  enum class Access { kReadWrite, kReadOnly };
+  // Opens the existing file for reading and writing, or, for a file this
+  // program only reads, for reading (then nothing may be written).
+  RecordFile(const std::string& path, std::size_t record_size, Access access = Access::kReadWrite);
   // Closes a file still open (a failing close ends the program from here,
   // as FileLock's destructor may).
   ~RecordFile() noexcept(false);

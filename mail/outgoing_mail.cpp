@@ -33,7 +33,9 @@ FtnAddress AddresseeBoard(const OutgoingMessage& message) {
 }
 
 void QueueOutgoingMessage(const OutgoingMessage& message) {
-  const int fd = CheckedOpen(kOutgoingMailFileName, O_RDWR | O_CREAT);
+  // Messages between members are for nobody else on the machine; a group
+  // that the door and pairnet share (with a umask of 002) may write it.
+  const int fd = CheckedOpen(kOutgoingMailFileName, O_RDWR | O_CREAT, 0660);
   {
     FileLock lock(fd, LockKind::kExclusive, 0, 0);
     const off_t whole = CheckedFileSize(fd) / static_cast<off_t>(kOutgoingMessageSize);

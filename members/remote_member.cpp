@@ -11,7 +11,9 @@
 RemoteMemberFile::RemoteMemberFile() {
   struct stat st;
   if (CurrentFileSystem().StatPath(kRemoteMemberFileName, st) != 0 && errno == ENOENT) return;
-  file_.emplace(kRemoteMemberFileName, kRemoteMemberRecordSize);
+  // Read only: the door never writes it, and pairnet may have made it
+  // without write access for the door's user.
+  file_.emplace(kRemoteMemberFileName, kRemoteMemberRecordSize, RecordFile::Access::kReadOnly);
 }
 
 bool FindRemoteMember(long hint, const FtnAddress& address, std::uint16_t remote_no,

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -48,12 +49,18 @@ class OutgoingQueueTest : public ::testing::Test {
 };
 
 // Each message goes at the end of the whole records: a partial record (a
-// torn write of something else) is written over, not built upon.
+// torn write of something else) is written over, not built upon. A new
+// queue is made for the owner and the group only.
 TEST_F(OutgoingQueueTest, MessagesAreAppendedWholeInOrder) {
   const OutgoingMessage first = MakeOutgoingMessage(kAnn, "Sally", {"one"});
   const OutgoingMessage second = MakeOutgoingMessage(kAnn, "Bob", {"two", "lines"});
+  const mode_t umask_before = ::umask(002);
   QueueOutgoingMessage(first);
+  ::umask(umask_before);
   EXPECT_EQ(folder_.Slurp("league-out.dat"), RecordBytes(first));
+  struct stat st;
+  ASSERT_EQ(::stat("league-out.dat", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u) << "the owner and the group, nobody else";
   folder_.Write("league-out.dat", RecordBytes(first) + std::string(100, 'z'));
   QueueOutgoingMessage(second);
   EXPECT_EQ(folder_.Slurp("league-out.dat"), RecordBytes(first) + RecordBytes(second));

@@ -63,11 +63,13 @@ TEST_F(RemoteMemberFileTest, NoFileHoldsNoMembers) {
 }
 
 // A pass over more records than one block holds sees every record once,
-// in order; the bytes of a partial record at the end do not count.
+// in order; the bytes of a partial record at the end do not count. A file
+// the door may not write is read all the same.
 TEST_F(RemoteMemberFileTest, APassReadsEveryWholeRecordInOrder) {
   const std::vector<RemoteMemberRecord> members = Members(400);
   folder_.Write("league.dat", LeagueFileBytes(members) + std::string(349, 'x'));
   FaultyFileSystem fs;
+  fs.WithoutWriteAccess("league.dat");  // the door only reads it
   RemoteMemberFile file;
   ASSERT_EQ(file.RecordCount(), 400);
   const int reads_before = fs.Calls(FileCall::kRead);

@@ -1,9 +1,9 @@
 #include "tests/support/faulty_file_system.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-
 
 void FaultyFileSystem::FailCall(FileCall kind, int nth, int err, const std::string& path) {
   faults_.push_back({kind, path, nth, 0, err});
@@ -77,6 +77,11 @@ ssize_t FaultyFileSystem::WriteRoom(int fd, std::size_t count, off_t offset) {
 
 int FaultyFileSystem::Open(const std::string& path, int flags, mode_t mode) {
   if (Fails(FileCall::kOpen, path)) return -1;
+  if ((flags & O_ACCMODE) != O_RDONLY &&
+      std::find(read_only_paths_.begin(), read_only_paths_.end(), path) != read_only_paths_.end()) {
+    errno = EACCES;
+    return -1;
+  }
   const int fd = Real().Open(path, flags, mode);
   if (fd >= 0) open_paths_[fd] = path;
   return fd;

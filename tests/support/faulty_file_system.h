@@ -57,6 +57,9 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   // returns what fit, and the write after it fails with `err` (an I/O
   // error part-way). Later writes land again, so a restore can be seen.
   void StopShort(const std::string& path, std::size_t bytes, int err = EIO);
+  // Opens of `path` for writing are refused with EACCES, as for a file
+  // without write access for the door's user (the superuser included).
+  void WithoutWriteAccess(const std::string& path) { read_only_paths_.push_back(path); }
   // Every lock on `path` (on any file when empty) is refused at once, as
   // if another session held it for the whole wait.
   void UnobtainableLocks(const std::string& path = "");
@@ -115,6 +118,7 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   std::map<std::string, WriteLimit> write_limits_;
   std::map<std::string, StopShortFault> stop_short_;
   std::vector<std::string> lockless_paths_;
+  std::vector<std::string> read_only_paths_;
   bool no_locks_anywhere_ = false;
   double lock_wait_limit_ = -1;
   std::map<int, std::string> open_paths_;
