@@ -233,4 +233,35 @@ TEST(OnTerminalTest, HangupDuringTheMailDisplayKeepsWhatWasNotShown) {
   EXPECT_LT(n, blocks.size()) << "the messages that reached the line are removed";
 }
 
+// Two sessions of one member: the first is still on (a node the board
+// forgot) while a second one changes the phone number and saves. When the
+// first ends, it writes the description it changed and keeps the newer
+// phone number and the answers it never touched.
+TEST(OnPipesTest, AStaleSessionKeepsANewerSaveOfTheSameMember) {
+  WorkFolder folder;
+  PersonRecord jane = MakeMember("Jane Doe", 'F');
+  jane.Phone.Assign("555");
+  jane.Description.Assign("Old words.");
+  SetAllAnswers(jane, 2, 1, 10);
+  WriteMemberFile(folder, {jane});
+  WriteParameterFile();
+  ChildProcess stale(PAIRLOOM_PATH, {"door.sys"});
+  stale.Send(" ");
+  ASSERT_TRUE(stale.WaitForOutput("MAIN MENU:", kTimeout));
+  {
+    ChildProcess newer(PAIRLOOM_PATH, {"door.sys"});
+    newer.Send(" 4555-0142\r\r\r\r\r\r\rOld words.\rq");
+    newer.CloseInput();
+    EXPECT_EQ(Finish(newer), 0);
+  }
+  ASSERT_EQ(RecordAt(folder.Slurp("people.dat"), 1).Phone(), "555-0142");
+  stale.Send("4555\r\r\r\r\r\r\rNew words.\rq");
+  stale.CloseInput();
+  EXPECT_EQ(Finish(stale), 0);
+  const StoredRecord r = RecordAt(folder.Slurp("people.dat"), 1);
+  EXPECT_EQ(r.Phone(), "555-0142");
+  EXPECT_EQ(r.Description(), "New words.");
+  for (int q = 1; q <= 10; ++q) EXPECT_EQ(r.Answer(q), 2) << "answer " << q;
+}
+
 }  // namespace
