@@ -170,7 +170,7 @@ coverage: deps
 # new caller, "Door32 Guest" (no gender in it: the door asks).
 DEMO_BUILD := $(abspath $(BUILD))
 DEMO := $(DEMO_BUILD)/demo
-PROGRAMS := pairloom pairinit pairadmin pairquery
+PROGRAMS := pairloom pairinit pairadmin pairquery pairnet
 
 # A build folder that `make demo` or `make install` makes first is
 # configured without the tests, whose packages the build needs not have;
