@@ -49,6 +49,32 @@ bool AttachWaitingPackets(const LeagueSettings& league, std::ostream& err, doubl
   return all;
 }
 
+// A packet still waiting for the mailer that holds no message says
+// nothing the newer packet to the same board does not say better: it is
+// withdrawn, so that packets do not pile up while a board cannot be
+// reached. A packet with messages stays (the board takes it first).
+void WithdrawSupersededPackets(const LeagueSettings& league, double busy_wait) {
+  const std::string out_folder = CurrentFolder() + "/" + kNetOutFolder;
+  std::map<std::string, std::uint32_t> newest;
+  std::vector<PacketName> ours;
+  for (const std::string& file : FolderNames(kNetOutFolder)) {
+    const std::optional<PacketName> name = ParsePacketFileName(file);
+    if (!name || !(name->From == league.Address) || league.BoardAt(name->To) == nullptr) continue;
+    ours.push_back(*name);
+    std::uint32_t& n = newest[FormatFtnAddress(name->To)];
+    n = std::max(n, name->Sequence);
+  }
+  for (const PacketName& name : ours) {
+    if (name.Sequence == newest[FormatFtnAddress(name.To)]) continue;
+    const std::string file = std::string(kNetOutFolder) + "/" + PacketFileName(name);
+    std::string reason;
+    const std::optional<Packet> packet = ReadPacket(ReadWholeFile(file).value_or(""), reason);
+    if (!packet || !packet->Messages.empty()) continue;
+    WithdrawFromFlowFile(ZoneOutbound(league.Outbound, league.Address.Zone, name.To), name.To,
+                         out_folder + "/" + PacketFileName(name), busy_wait);
+  }
+}
+
 }  // namespace
 
 int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds) {
@@ -124,5 +150,6 @@ int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds) {
   SaveNetState(state);
 
   if (!AttachWaitingPackets(league, err, busy_wait_seconds)) status = 1;
+  WithdrawSupersededPackets(league, busy_wait_seconds);
   return status;
 }
