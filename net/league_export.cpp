@@ -23,18 +23,16 @@ std::string CurrentFolder() {
 }
 
 // Lists every packet of ours in net/out/ that its flow file does not list
-// yet (the new ones, and any a busy node or a crash left); false when a
-// node stayed busy.
-bool AttachWaitingPackets(const LeagueSettings& league, std::ostream& err, double busy_wait) {
+// yet (the new ones, and any a busy node or a crash left). What waits is
+// said on `err`; it is listed by a later export.
+void AttachWaitingPackets(const LeagueSettings& league, std::ostream& err, double busy_wait) {
   const std::string out_folder = CurrentFolder() + "/" + kNetOutFolder;
-  bool all = true;
   for (const std::string& file : FolderNames(kNetOutFolder)) {
     const std::optional<PacketName> name = ParsePacketFileName(file);
     if (!name || !(name->From == league.Address)) continue;
     if (league.BoardAt(name->To) == nullptr) {
       err << "pairnet: " << kNetOutFolder << "/" << file << " is for " << FormatFtnAddress(name->To)
           << ", which is no longer in [boards]; not sent\n";
-      all = false;
       continue;
     }
     const std::string outbound = ZoneOutbound(league.Outbound, league.Address.Zone, name->To);
@@ -43,10 +41,8 @@ bool AttachWaitingPackets(const LeagueSettings& league, std::ostream& err, doubl
       err << "pairnet: " << outbound << "/" << FlowBaseName(name->To)
           << ".bsy: the mailer is busy with " << FormatFtnAddress(name->To) << "; " << kNetOutFolder
           << "/" << file << " waits for the next export\n";
-      all = false;
     }
   }
-  return all;
 }
 
 // A packet still waiting for the mailer that holds no message says
@@ -103,7 +99,6 @@ int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds) {
     if (league.BoardAt(to) == nullptr) {
       err << "pairnet: " << messages.size() << " message(s) in " << kOutgoingMailFileName << " for "
           << address << ", which is not in [boards], wait\n";
-      status = 1;
     }
   }
   if (!queue.Damaged.empty()) {
@@ -149,7 +144,7 @@ int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds) {
   state.ExportedAt = written;
   SaveNetState(state);
 
-  if (!AttachWaitingPackets(league, err, busy_wait_seconds)) status = 1;
+  AttachWaitingPackets(league, err, busy_wait_seconds);
   WithdrawSupersededPackets(league, busy_wait_seconds);
   return status;
 }

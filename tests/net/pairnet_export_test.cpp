@@ -94,7 +94,7 @@ TEST_F(ExportTest, PacketsAreListedInTheFlowFilesOnceAndTheBusyNodeWaits) {
   // net/out/; C's is listed.
   board_.folder.Write("league-out.dat", QueueRecord(kBoardA, 5, "Jane Roe", "Lara", {"Hi"}));
   board_.folder.Write("out/00010064.bsy", "");
-  EXPECT_EQ(Export(), 1);
+  EXPECT_EQ(Export(), 0) << "it waits; the import after it still runs";
   EXPECT_NE(err_.str().find("00010064.bsy: the mailer is busy with 21:1/100"), std::string::npos)
       << err_.str();
   EXPECT_EQ(Flow("00010064"),
