@@ -83,7 +83,7 @@ release: deps
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := session drop_file member_file question_file mailbox question_text league_packet \
-  line_editor
+  line_editor settings_file
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
   -fno-omit-frame-pointer
 FUZZ_DIR := $(abspath $(FUZZ_BUILD))

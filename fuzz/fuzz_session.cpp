@@ -15,6 +15,8 @@
 #include "fuzz/steered_faults.h"
 #include "matching/question_record.h"
 #include "members/person_record.h"
+#include "members/remote_member.h"
+#include "doorkit/settings_file.h"
 
 namespace {
 
@@ -125,6 +127,25 @@ std::map<std::string, std::string> BoardFiles() {
   };
 }
 
+std::map<std::string, std::string> LeagueBoardFiles() {
+  std::string league;
+  std::uint16_t number = 7;
+  for (const PersonRecord& person : {Member("Kim Remote", 'F', 1), Member("Lee Remote", 'M', 3)}) {
+    RemoteMemberRecord r{};
+    r.Person = person;
+    r.Person.Phone = CountedString<40>{};  // a phone number never leaves its board
+    r.BoardName.Assign("Far Away");
+    WriteLe16(r.Zone, 21);
+    WriteLe16(r.Net, 1);
+    WriteLe16(r.Node, 101);
+    WriteLe16(r.RemoteNo, number++);
+    league += Bytes(r);
+  }
+  auto files = BoardFiles();
+  files[kRemoteMemberFileName] = league;
+  return files;
+}
+
 SessionResult RunSession(const std::map<std::string, std::string>& files, std::string_view keys,
                          const std::string& drop_file, SessionTarget target) {
   const std::set<int> descriptors = OpenDescriptors();
@@ -170,4 +191,50 @@ void RunSessionWithFile(std::initializer_list<const char*> names, const unsigned
   const SplitInput input = SplitKeys(data, size);
   for (const char* name : names) files[name] = input.rest;
   RunSession(files, input.keys, kChainName, SessionTarget::kFile);
+}
+
+namespace {
+
+// The drop file in each layout the door reads: one byte picks the file's
+// name (and with it the layout), the rest is the file.
+void RunDropFileInput(const unsigned char* data, std::size_t size) {
+  static const char* const kNames[] = {"CHAIN.TXT", "DOOR32.SYS", "DOOR.SYS", "DORINFO1.DEF",
+                                       "door.sys"};
+  static const auto board = BoardFiles();
+  const SplitInput input = SplitKeys(data, size);
+  if (input.rest.empty()) return;
+  const std::string name = kNames[static_cast<unsigned char>(input.rest[0]) % 5];
+  auto files = board;
+  files.erase(kChainName);
+  files[name] = input.rest.substr(1);
+  RunSession(files, input.keys, name, SessionTarget::kFile);
+}
+
+void RunSettingsInput(const unsigned char* data, std::size_t size) {
+  static auto files = LeagueBoardFiles();
+  const SplitInput input = SplitKeys(data, size);
+  files[kSettingsFileName] = input.rest;
+  RunSession(files, input.keys, kChainName, SessionTarget::kFile);
+}
+
+}  // namespace
+
+bool RunSessionTarget(std::string_view target, const unsigned char* data, std::size_t size) {
+  if (target == "session") {
+    static const auto files = BoardFiles();
+    RunSession(files, {reinterpret_cast<const char*>(data), size});
+  } else if (target == "drop_file") {
+    RunDropFileInput(data, size);
+  } else if (target == "member_file") {
+    RunSessionWithFile({kMemberFileName}, data, size);
+  } else if (target == "question_file") {
+    RunSessionWithFile({kQuestionFileName}, data, size);
+  } else if (target == "mailbox") {
+    RunSessionWithFile({"dlog1.dat", "dlog2.dat"}, data, size);
+  } else if (target == "settings_file") {
+    RunSettingsInput(data, size);
+  } else {
+    return false;
+  }
+  return true;
 }

@@ -25,6 +25,12 @@
 // "chain.txt" for Jane with a log file.
 std::map<std::string, std::string> BoardFiles();
 
+// The same board in a league: "league.dat" holds two members of another
+// board, Far Away at 21:1/101 (Kim Remote, F, and Lee Remote, M); the
+// league itself is set up in "pairloom.ini", which the caller of this
+// adds (fuzz/corpus/settings_file/league_message holds one that does).
+std::map<std::string, std::string> LeagueBoardFiles();
+
 inline constexpr const char* kChainName = "chain.txt";
 
 // What a session left, for tests that replay inputs.
@@ -45,6 +51,12 @@ SessionResult RunSession(const std::map<std::string, std::string>& files, std::s
 // of the input, and a session for the input's key stream.
 void RunSessionWithFile(std::initializer_list<const char*> names, const unsigned char* data,
                         std::size_t size);
+
+// The session targets, by name ("session", "drop_file", "member_file",
+// "question_file", "mailbox", "settings_file"): each runs one input the
+// way its fuzz target does (fuzz/NAME_fuzzer.cpp), so that a test can
+// replay the corpora. False for a name that is no session target.
+bool RunSessionTarget(std::string_view target, const unsigned char* data, std::size_t size);
 
 // The key stream and the rest of a file target's input.
 struct SplitInput {

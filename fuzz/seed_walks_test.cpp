@@ -172,4 +172,28 @@ TEST(SeedWalks, EverySessionSeedIsChecked) {
   EXPECT_EQ(files, listed);
 }
 
+// The seeds of every session target hold every property too.
+TEST(SeedWalks, EverySeedOfTheSessionTargetsHoldsEveryProperty) {
+  for (const char* target :
+       {"session", "drop_file", "member_file", "question_file", "mailbox", "settings_file"}) {
+    std::size_t seeds = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(PAIRLOOM_FUZZ_CORPUS) + "/" + target)) {
+      SCOPED_TRACE(entry.path().string());
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      std::vector<std::string> broken;
+      SetPropertyHandler([&](std::string_view property, const std::string& detail) {
+        broken.push_back(std::string(property) + ": " + detail);
+      });
+      EXPECT_TRUE(RunSessionTarget(target, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                   bytes.size()));
+      SetPropertyHandler(nullptr);
+      for (const std::string& b : broken) ADD_FAILURE() << "property " << b;
+      ++seeds;
+    }
+    EXPECT_GE(seeds, 3u) << target;
+  }
+}
+
 }  // namespace

@@ -14,7 +14,11 @@
 #include "fuzz/memory_file_system.h"
 #include "fuzz/steered_faults.h"
 #include "matching/question_record.h"
+#include "doorkit/screen_clear.h"
+#include "doorkit/settings_file.h"
+#include "mail/outgoing_mail.h"
 #include "members/person_record.h"
+#include "members/remote_member.h"
 
 namespace {
 
@@ -235,6 +239,51 @@ void CheckMailbox(const std::string& name, const std::string* before, const std:
   if (!problem.empty()) PropertyFailed("mailboxes", name + ": " + problem);
 }
 
+// --- the league's queue of outgoing messages ------------------------------
+
+void CheckOutgoing(const std::string* before, const std::string* after, const std::string* league,
+                   const std::set<std::string>& typed) {
+  const std::string was = before == nullptr ? "" : *before;
+  if (after == nullptr) {
+    if (before != nullptr) PropertyFailed("league", "league-out.dat is gone");
+    return;
+  }
+  const std::size_t kept = was.size() / kOutgoingMessageSize * kOutgoingMessageSize;
+  if (after->compare(0, kept, was, 0, kept) != 0 || after->size() < kept ||
+      (after->size() - kept) % kOutgoingMessageSize != 0) {
+    PropertyFailed("league", "league-out.dat is not its whole records followed by whole records");
+    return;
+  }
+  for (std::size_t at = kept; at < after->size(); at += kOutgoingMessageSize) {
+    OutgoingMessage m;
+    std::memcpy(&m, after->data() + at, sizeof m);
+    const std::string where = "league-out.dat record " + std::to_string(at / kOutgoingMessageSize);
+    if (std::string_view(m.Magic, 4) != kOutgoingMagic) PropertyFailed("league", where + ": no magic");
+    if (m.FromName.View() != DoorSession.DoorInfo.UserName.View()) {
+      PropertyFailed("league", where + ": from \"" + Shown(m.FromName.View()) + "\"");
+    }
+    if (m.LineCount > kMaxMessageLines) PropertyFailed("league", where + ": too many lines");
+    for (int i = 0; i < m.LineCount && i < kMaxMessageLines; ++i) {
+      if (m.Lines[i].Length < 1 || m.Lines[i].Length > 60 || typed.count(m.Lines[i].Text()) == 0) {
+        PropertyFailed("league", where + ": a line the caller never typed: \"" +
+                                     Shown(m.Lines[i].View()) + "\"");
+      }
+    }
+    bool addressee = false;
+    for (std::size_t r = 0; league != nullptr && r + kRemoteMemberRecordSize <= league->size();
+         r += kRemoteMemberRecordSize) {
+      RemoteMemberRecord to;
+      std::memcpy(&to, league->data() + r, sizeof to);
+      addressee = addressee || (to.Person.Name.View() == m.ToName.View() &&
+                                std::memcmp(to.RemoteNo, m.ToNo, 2) == 0 &&
+                                std::memcmp(to.Zone, m.Zone, 2) == 0 &&
+                                std::memcmp(to.Net, m.Net, 2) == 0 &&
+                                std::memcmp(to.Node, m.Node, 2) == 0);
+    }
+    if (!addressee) PropertyFailed("league", where + ": to nobody of league.dat");
+  }
+}
+
 // --- output ----------------------------------------------------------------
 
 void AddText(std::set<unsigned char>& bytes, std::string_view text) {
@@ -258,6 +307,19 @@ std::set<unsigned char> BytesFromFiles(const Files& files) {
         }
         bytes.insert(static_cast<unsigned char>(r.Gender));
       }
+    } else if (name == kRemoteMemberFileName) {
+      for (std::size_t at = 0; at + kRemoteMemberRecordSize <= content.size();
+           at += kRemoteMemberRecordSize) {
+        RemoteMemberRecord r;
+        std::memcpy(&r, content.data() + at, kRemoteMemberRecordSize);
+        const PersonRecord& p = r.Person;
+        for (auto text : {p.Name.View(), p.Phone.View(), p.SkinColor.View(), p.Height.View(),
+                          p.Weight.View(), p.HairColor.View(), p.EyeColor.View(), p.Age.View(),
+                          p.Description.View(), r.BoardName.View()}) {
+          AddText(bytes, text);
+        }
+        bytes.insert(static_cast<unsigned char>(p.Gender));
+      }
     } else if (name == kQuestionFile) {
       for (std::size_t at = 0; at + sizeof(QuestionRecord) <= content.size();
            at += sizeof(QuestionRecord)) {
@@ -279,11 +341,18 @@ bool ConsoleByte(unsigned char c) {
 
 void CheckOutputBytes(const SessionRecord& session) {
   const std::string& sent = session.platform->Sent();
+  const bool ansi_allowed = session.before.count(kSettingsFileName) != 0;
   std::set<unsigned char> extra;
   bool extra_known = false;
   for (std::size_t i = 0; i < sent.size(); ++i) {
     const auto c = static_cast<unsigned char>(sent[i]);
     if (ConsoleByte(c)) continue;
+    // The ANSI clear, which a settings file may ask for in place of the
+    // form feed.
+    if (ansi_allowed && std::string_view(sent).substr(i).starts_with(kAnsiClear)) {
+      i += kAnsiClear.size() - 1;
+      continue;
+    }
     if (!extra_known) {
       extra = BytesFromFiles(session.before);
       // A drop file that ends before its gender line gives the gender 26
@@ -340,8 +409,10 @@ void CheckEnd(const SessionRecord& session) {
     PropertyFailed("ends", "run-time error " + std::to_string(status) +
                                " in a session on a sound board with no file fault");
   }
+  // A second failure may strike the putting back of the first: only a
+  // single failed call is held to it.
   const auto& failure = session.faults->LastFailure();
-  if (failure && !failure->changes_nothing) {
+  if (failure && !failure->changes_nothing && session.faults->Fired() == 1) {
     const std::string* now = session.files->Find(failure->name);
     const bool same = failure->existed ? now != nullptr && *now == failure->before
                                        : now == nullptr || now->empty();
@@ -475,6 +546,8 @@ void CheckSession(const SessionRecord& session) {
     if (name == log || (name == kMemberFile && people != nullptr)) continue;
     if (IsMailboxName(name)) {
       CheckMailbox(name, was, now, name == own, own_shown, typed);
+    } else if (name == kOutgoingMailFileName) {
+      CheckOutgoing(was, now, Find(before, kRemoteMemberFileName), typed);
     } else if (was == nullptr || now == nullptr || *was != *now) {
       PropertyFailed("hygiene", "the file " + name + (was == nullptr ? " was created" :
                                                       now == nullptr ? " was removed" : " changed"));

@@ -10,6 +10,9 @@
 //                  after a normal end that showed the caller's own, it keeps
 //                  only a tail of what it held (what the display did not
 //                  show) and blocks that arrived later
+//   league         the queue of messages to other boards keeps its whole
+//                  records and gains whole ones: from the caller, to a
+//                  member of league.dat, each line one the caller typed
 //   member file    the header and every record but the caller's byte-equal
 //                  to before; the size unchanged, or one record longer after
 //                  a registration whose record holds the caller's name; a
@@ -18,16 +21,19 @@
 //                  fault failed a call; a non-zero status is a documented
 //                  run-time error whose report line was the last write; an
 //                  end before the session is one of its two messages
-//   faults         after a run-time error the file whose call failed holds
-//                  what it held before that operation
+//   faults         after a run-time error from one failed call, the file
+//                  of that call holds what it held before that operation
 //   time           the main menu is never shown once the time limit has
 //                  passed on the unwrapped clock; at most two key reads after
 //                  "Time expired."
 //   hygiene        no descriptor or lock left after a normal end, no real
 //                  descriptor opened (or closed) by a session, no key read
 //                  while a file lock is held, no file changed or created but
-//                  the member file, mailboxes and the log, every byte sent
-//                  one the rules can produce
+//                  the member file, mailboxes, the league's queue and the
+//                  log, every byte sent one the rules can produce (32 to
+//                  126, CR, LF, form feed, backspace; the ANSI clear when a
+//                  settings file is there to ask for it; any byte of a text
+//                  the files give the door to show)
 #pragma once
 
 #include <functional>

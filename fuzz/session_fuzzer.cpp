@@ -1,12 +1,12 @@
 // The caller's key stream through a whole session on a small board; the
-// stream also moves the clock (fuzz_platform.h).
+// stream also moves the clock and arms file faults (fuzz/fuzz_platform.h).
+// Every session is held to the properties of fuzz/session_checks.h.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/fuzz_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const auto files = BoardFiles();
-  RunSession(files, {reinterpret_cast<const char*>(data), size});
+  RunSessionTarget("session", data, size);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "mail/mailbox_blocks.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -39,6 +40,13 @@ class Backup {
     }
     FileSystem& fs = CurrentFileSystem();
     file_ = fs.Open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (file_ < 0) {
+      // A file system without unnamed files: a named one, gone from the
+      // folder at once.
+      const std::string name = ".pairloom-move-" + std::to_string(::getpid());
+      file_ = fs.Open(name, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+      if (file_ >= 0) fs.Unlink(name);
+    }
     if (file_ < 0) RunError(WriteErrorCode(errno));
     const auto block = NewBlock();
     for (off_t at = 0; at < length; at += static_cast<off_t>(kMailboxBlockBytes)) {

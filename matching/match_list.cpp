@@ -129,13 +129,11 @@ void ScoreMembers(char gender, MatchTable& table) {
 
 // A member of another board, chosen from the list: read afresh from
 // league.dat (where an import may have moved or removed them since the
-// list was made); one who is no longer there, or whose board has left the
-// league, shows nothing.
+// list was made); one who is no longer there shows nothing.
 void ShowLeagueMember(const MatchEntry& entry) {
   RemoteMemberRecord member;
   if (!FindRemoteMember(entry.RemoteIndex - 1, entry.Board,
-                        static_cast<std::uint16_t>(entry.RecordNo), member) ||
-      League->BoardAt(entry.Board) == nullptr) {
+                        static_cast<std::uint16_t>(entry.RecordNo), member)) {
     return;
   }
   if (ShowRemoteProfile(member)) ComposeLeagueMessage(member);

@@ -1,9 +1,10 @@
 // "league.dat": the members of the other boards of the league, as their
 // boards' latest snapshots gave them. Written only by `pairnet import`,
 // always whole (a new file written beside it, synced, then renamed over
-// it), so a reader holding the file open keeps reading the file it opened
-// and needs no lock. No header record: the file is N whole records;
-// trailing bytes of a partial record do not count.
+// it), so a reader holding the file open keeps reading the file it opened,
+// and the readers' shared locks never hold the writer up. No header
+// record: the file is N whole records; trailing bytes of a partial record
+// do not count.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,7 @@ struct RemoteMemberRecord {
   // Phone length 0 and its bytes zero (a phone number never leaves its
   // board); Reserved 0; Gender 'M' or 'F'; answers 0..4.
   PersonRecord Person;
-  CountedString<20> BoardName;  // the member's board's name, as its [board] name says
+  CountedString<20> BoardName;  // the member's board's name (import gives the [boards] one)
   std::uint8_t Zone[2];         // little-endian: the member's board's address
   std::uint8_t Net[2];
   std::uint8_t Node[2];

@@ -69,6 +69,23 @@ bool FlowLineNames(std::string_view line, std::string_view path) {
   return line == path;
 }
 
+bool WithdrawFromFlowFile(const std::string& zone_outbound, const FtnAddress& address,
+                          const std::string& path, double wait_seconds) {
+  const std::string base = zone_outbound + "/" + FlowBaseName(address);
+  BusyFile busy(base + ".bsy", wait_seconds);
+  if (!busy.Held()) return false;
+  const std::string flow_path = base + ".flo";
+  if (const std::optional<std::string> flow = ReadWholeFile(flow_path)) {
+    std::string kept;
+    for (const std::string_view line : SplitLines(*flow)) {
+      if (!FlowLineNames(line, path)) kept.append(line).append("\n");
+    }
+    if (kept.size() != flow->size()) ReplaceFileWhole(flow_path, kept);
+  }
+  RemoveFile(path);
+  return true;
+}
+
 AttachResult AttachToFlowFile(const std::string& zone_outbound, const FtnAddress& address,
                               const std::string& path, double wait_seconds) {
   if (path.empty() || path[0] != '/') FailOnFile(path, "is not an absolute path");

@@ -32,3 +32,9 @@ enum class AttachResult { kAttached, kListedAlready, kBusy };
 // refused as a file problem; so is a path that is not absolute.
 AttachResult AttachToFlowFile(const std::string& zone_outbound, const FtnAddress& address,
                               const std::string& path, double wait_seconds);
+
+// Takes `path` out of the addressee's flow file and deletes the file, both
+// under the node's .bsy file, so the mailer is not sending it meanwhile.
+// False (nothing done) when the node stayed busy for `wait_seconds`.
+bool WithdrawFromFlowFile(const std::string& zone_outbound, const FtnAddress& address,
+                          const std::string& path, double wait_seconds);

@@ -23,18 +23,16 @@ std::string CurrentFolder() {
 }
 
 // Lists every packet of ours in net/out/ that its flow file does not list
-// yet (the new ones, and any a busy node or a crash left); false when a
-// node stayed busy.
-bool AttachWaitingPackets(const LeagueSettings& league, std::ostream& err, double busy_wait) {
+// yet (the new ones, and any a busy node or a crash left). What waits is
+// said on `err`; it is listed by a later export.
+void AttachWaitingPackets(const LeagueSettings& league, std::ostream& err, double busy_wait) {
   const std::string out_folder = CurrentFolder() + "/" + kNetOutFolder;
-  bool all = true;
   for (const std::string& file : FolderNames(kNetOutFolder)) {
     const std::optional<PacketName> name = ParsePacketFileName(file);
     if (!name || !(name->From == league.Address)) continue;
     if (league.BoardAt(name->To) == nullptr) {
       err << "pairnet: " << kNetOutFolder << "/" << file << " is for " << FormatFtnAddress(name->To)
           << ", which is no longer in [boards]; not sent\n";
-      all = false;
       continue;
     }
     const std::string outbound = ZoneOutbound(league.Outbound, league.Address.Zone, name->To);
@@ -43,10 +41,34 @@ bool AttachWaitingPackets(const LeagueSettings& league, std::ostream& err, doubl
       err << "pairnet: " << outbound << "/" << FlowBaseName(name->To)
           << ".bsy: the mailer is busy with " << FormatFtnAddress(name->To) << "; " << kNetOutFolder
           << "/" << file << " waits for the next export\n";
-      all = false;
     }
   }
-  return all;
+}
+
+// A packet still waiting for the mailer that holds no message says
+// nothing the newer packet to the same board does not say better: it is
+// withdrawn, so that packets do not pile up while a board cannot be
+// reached. A packet with messages stays (the board takes it first).
+void WithdrawSupersededPackets(const LeagueSettings& league, double busy_wait) {
+  const std::string out_folder = CurrentFolder() + "/" + kNetOutFolder;
+  std::map<std::string, std::uint32_t> newest;
+  std::vector<PacketName> ours;
+  for (const std::string& file : FolderNames(kNetOutFolder)) {
+    const std::optional<PacketName> name = ParsePacketFileName(file);
+    if (!name || !(name->From == league.Address) || league.BoardAt(name->To) == nullptr) continue;
+    ours.push_back(*name);
+    std::uint32_t& n = newest[FormatFtnAddress(name->To)];
+    n = std::max(n, name->Sequence);
+  }
+  for (const PacketName& name : ours) {
+    if (name.Sequence == newest[FormatFtnAddress(name.To)]) continue;
+    const std::string file = std::string(kNetOutFolder) + "/" + PacketFileName(name);
+    std::string reason;
+    const std::optional<Packet> packet = ReadPacket(ReadWholeFile(file).value_or(""), reason);
+    if (!packet || !packet->Messages.empty()) continue;
+    WithdrawFromFlowFile(ZoneOutbound(league.Outbound, league.Address.Zone, name.To), name.To,
+                         out_folder + "/" + PacketFileName(name), busy_wait);
+  }
 }
 
 }  // namespace
@@ -77,7 +99,6 @@ int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds) {
     if (league.BoardAt(to) == nullptr) {
       err << "pairnet: " << messages.size() << " message(s) in " << kOutgoingMailFileName << " for "
           << address << ", which is not in [boards], wait\n";
-      status = 1;
     }
   }
   if (!queue.Damaged.empty()) {
@@ -123,6 +144,7 @@ int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds) {
   state.ExportedAt = written;
   SaveNetState(state);
 
-  if (!AttachWaitingPackets(league, err, busy_wait_seconds)) status = 1;
+  AttachWaitingPackets(league, err, busy_wait_seconds);
+  WithdrawSupersededPackets(league, busy_wait_seconds);
   return status;
 }

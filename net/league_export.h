@@ -9,8 +9,10 @@
 // net/out/ for the next export to list.
 inline constexpr double kBusyWaitSeconds = 10.0;
 
-// Writes what it did to `out` and what it left undone to `err`; 0 when all
-// was done, 1 when something was left (a busy node, damaged queue records,
-// messages for boards not in the league). A file problem throws
-// NetFileError, a league that is not set up NetRefused.
+// Writes what it did to `out` and what waits to `err` (a packet for a node
+// the mailer stayed busy with, messages for a board no longer in
+// [boards]); 0, or 1 when damaged queue records were dropped. What waits
+// does not make it 1: a later export does it, and the event's import
+// (`pairnet export && pairnet import`) must still run. A file problem
+// throws NetFileError, a league that is not set up NetRefused.
 int RunExport(std::ostream& out, std::ostream& err, double busy_wait_seconds = kBusyWaitSeconds);

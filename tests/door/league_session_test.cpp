@@ -182,6 +182,20 @@ TEST_F(LeagueSessionTest, ARemoteProfileShowsTheBoardInPlaceOfThePhone) {
   EXPECT_FALSE(folder_.Exists("league-out.dat"));
 }
 
+// List 2 the same way: the women of both files, a member here first on an
+// equal score (she was scored first).
+TEST_F(LeagueSessionTest, TheWomenOfTheOtherBoardsInList2) {
+  WriteLeague();
+  ScriptedPlatform caller;
+  Type(caller, " 20\rq");
+  const std::string out = RunSession(caller);
+  EXPECT_NE(
+      out.find(Scoring(21) + List({" 1- Local Woman                                      100%",
+                                   " 2- Remote Woman@Night Owl                           100%"})),
+      std::string::npos)
+      << out;
+}
+
 // Without a good league the door is a board of its own: every byte the
 // caller sees and every file are those of a session with no league files
 // at all, whatever league.dat holds. Bad settings are named to the sysop

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "members/door_state.h"
 #include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/forked_session.h"
 #include "tests/support/member_files.h"
 
@@ -272,6 +274,47 @@ TEST_F(MailboxTest, ShownBlockByBlockAsTheTextIsShown) {
   }
 }
 
+// Another session of the same member removes the mail it showed while this
+// display is between two blocks: the display ends there (it shows none of
+// the moved text again), and the end of this session removes nothing, since
+// the mailbox no longer begins with what this display showed.
+TEST_F(MailboxTest, AChangeBetweenTwoBlocksEndsTheDisplayAndRemovesNothing) {
+  std::string first, later;
+  for (int i = 0; first.size() < 70000; ++i) first += MailBlock("Ann", {"old " + std::to_string(i)});
+  for (int i = 0; i < 5; ++i) later += MailBlock("Bob", {"new " + std::to_string(i)});
+  folder_.Write("dlog3.dat", first + later);
+  // Much mail arrived after the removal: the file is longer than what the
+  // display had read.
+  for (int i = 5; later.size() < 2 * first.size(); ++i) {
+    later += MailBlock("Bob", {"new " + std::to_string(i)});
+  }
+  // The other session's removal lands just before the display locks the
+  // mailbox for its second block.
+  class RemovedMeanwhile final : public ForwardingFileSystem {
+   public:
+    explicit RemovedMeanwhile(const WorkFolder& folder, std::string rest)
+        : folder_(folder), rest_(std::move(rest)) {}
+    int Lock(int fd, LockKind kind, off_t start, off_t length, double timeout) override {
+      if (++locks_ == 2) folder_.Write("dlog3.dat", rest_);
+      return ForwardingFileSystem::Lock(fd, kind, start, length, timeout);
+    }
+
+   private:
+    const WorkFolder& folder_;
+    std::string rest_;
+    int locks_ = 0;
+  };
+  {
+    RemovedMeanwhile other(folder_, later);
+    Type(caller_, "x");
+    ShowNewMail();
+  }
+  EXPECT_EQ(caller_.Output().find("new "), std::string::npos) << "nothing of the moved text";
+  EXPECT_NE(caller_.Output().find("old 0"), std::string::npos);
+  RemoveShownMail(3);
+  EXPECT_TRUE(folder_.Slurp("dlog3.dat") == later);
+}
+
 // Mailboxes larger than a block: the end of the session moves what came
 // after the display to the front block by block; a write that fails
 // part-way (on any block, where the shown part is the longer or the
@@ -288,6 +331,7 @@ TEST_F(MailboxTest, LargeMailboxesMoveInBlocksAndArePutBackOnFailure) {
     const char* what;
     int shown_blocks, later_blocks;
     long fail_after;  // bytes written before an I/O error; 0 for none, below 0: before the end
+    bool unnamed_files = true;  // false: the file system has no O_TMPFILE
   } cases[] = {
       {"shown longer, no failure", 900, 500, 0},
       {"shown longer, fails in the second block", 900, 500, 70000},
@@ -295,6 +339,7 @@ TEST_F(MailboxTest, LargeMailboxesMoveInBlocksAndArePutBackOnFailure) {
       {"shown shorter, no failure", 300, 1200, 0},
       {"shown shorter, fails in the fourth block", 300, 1200, 200000},
       {"shown within a block, fails at once", 100, 900, 10},
+      {"no unnamed files, fails in the second block", 900, 500, 70000, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -305,6 +350,7 @@ TEST_F(MailboxTest, LargeMailboxesMoveInBlocksAndArePutBackOnFailure) {
     const long fail_after = c.fail_after < 0 ? static_cast<long>(later.size()) + c.fail_after
                                              : c.fail_after;
     if (fail_after > 0) faulty.StopShort("dlog3.dat", static_cast<std::size_t>(fail_after), EIO);
+    if (!c.unnamed_files) faulty.FailCall(FileCall::kOpen, 0, EOPNOTSUPP, ".");
     ScriptedPlatform caller;
     Begin(caller);
     Type(caller, "x");  // the pause after the display
@@ -316,6 +362,11 @@ TEST_F(MailboxTest, LargeMailboxesMoveInBlocksAndArePutBackOnFailure) {
     EXPECT_EQ(r.Status, fail_after > 0 ? 101 : 0);
     const std::string after = folder_.Slurp("dlog3.dat");
     EXPECT_TRUE(after == (fail_after > 0 ? shown + later : later)) << after.size() << " bytes left";
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      ++files;
+    }
+    EXPECT_EQ(files, 1u) << "nothing is left beside the mailbox";
   }
 }
 

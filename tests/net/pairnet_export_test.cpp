@@ -90,27 +90,41 @@ TEST_F(ExportTest, PacketsAreListedInTheFlowFilesOnceAndTheBusyNodeWaits) {
   EXPECT_FALSE(board_.folder.Exists("out/00010064.bsy")) << "the .bsy goes after";
   EXPECT_FALSE(board_.folder.Exists("out/00010064.flo.new"));
 
-  // While the mailer holds A's node, A's packet waits in net/out/; C's is listed.
+  // While the mailer holds A's node, A's packet (with a message) waits in
+  // net/out/; C's is listed.
+  board_.folder.Write("league-out.dat", QueueRecord(kBoardA, 5, "Jane Roe", "Lara", {"Hi"}));
   board_.folder.Write("out/00010064.bsy", "");
-  EXPECT_EQ(Export(), 1);
+  EXPECT_EQ(Export(), 0) << "it waits; the import after it still runs";
   EXPECT_NE(err_.str().find("00010064.bsy: the mailer is busy with 21:1/100"), std::string::npos)
       << err_.str();
-  const std::string flow_while_busy = Flow("00010064");
-  EXPECT_EQ(std::count(flow_while_busy.begin(), flow_while_busy.end(), '\n'), 2);
-  const std::string flow_c = Flow("00010066");
-  EXPECT_EQ(std::count(flow_c.begin(), flow_c.end(), '^'), 2);
+  EXPECT_EQ(Flow("00010064"),
+            "^/elsewhere/mail.pkt\n^" + board_.folder.Path() + "/net/out/" + first_a + "\n");
   EXPECT_TRUE(board_.folder.Exists("out/00010064.bsy")) << "the mailer's is left alone";
 
   // Once it is free, the next export lists the one that waited and its own.
   board_.folder.Write("out/00010064.flo", "");  // the mailer sent what it listed
-  for (const std::string& file : board_.Names("net/out")) {
-    if (file == first_a) std::filesystem::remove(board_.folder.Path() + "/net/out/" + file);
-  }
+  std::filesystem::remove(board_.folder.Path() + "/net/out/" + first_a);
   std::filesystem::remove(board_.folder.Path() + "/out/00010064.bsy");
   ASSERT_EQ(Export(), 0) << err_.str();
   const std::string flow = Flow("00010064");
   EXPECT_EQ(std::count(flow.begin(), flow.end(), '^'), 2) << flow;
-  EXPECT_EQ(PacketsFor(kBoardA).size(), 2u);
+  const std::vector<Packet> to_a = PacketsFor(kBoardA);
+  ASSERT_EQ(to_a.size(), 2u);
+  EXPECT_EQ(to_a[0].Messages.size(), 1u) << "the one that waited";
+  EXPECT_EQ(to_a[1].Messages.size(), 0u);
+}
+
+// While a board cannot be reached, a packet without messages is replaced
+// by the next one, in net/out/ and in the flow file, and never piles up.
+TEST_F(ExportTest, PacketsWithoutMessagesDoNotPileUp) {
+  board_.folder.Write("out/00010066.flo", "^/elsewhere/mail.pkt\r\n");
+  for (int round = 0; round < 3; ++round) ASSERT_EQ(Export(), 0) << err_.str();
+  const std::vector<std::string> out = board_.Names("net/out");
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(ParsePacketFileName(out[0])->Sequence + ParsePacketFileName(out[1])->Sequence, 5u + 6u);
+  EXPECT_EQ(Flow("00010064"), "^" + board_.folder.Path() + "/net/out/" + out[0] + "\n");
+  EXPECT_EQ(Flow("00010066"),
+            "^/elsewhere/mail.pkt\n^" + board_.folder.Path() + "/net/out/" + out[1] + "\n");
 }
 
 TEST_F(ExportTest, AnotherZoneGoesToItsOwnOutbound) {
