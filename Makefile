@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps deps-build build programs test sanitize release fuzz-build fuzz coverage demo \
-  demo-settings install bench clean
+  demo-settings install bench-build bench format format-check clean
 
 all: build
 
@@ -45,8 +45,12 @@ $$sudo apt-get -qq -o DPkg::Lock::Timeout=300 update && \
 $$sudo apt-get -qq -y -o DPkg::Lock::Timeout=300 install --no-install-recommends $$missing >/dev/null
 endef
 
+# Every build made here treats warnings as errors (PAIRLOOM_WERROR); a
+# plain `cmake` does not, so that a sysop's newer compiler is no obstacle.
+WERROR := -DPAIRLOOM_WERROR=ON
+
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAIRLOOM_TESTS=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAIRLOOM_TESTS=ON $(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -60,13 +64,14 @@ RELEASE_BUILD ?= build-release
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 
 sanitize: deps
-	CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)"
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 release: deps
-	CXX=g++ cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG"
+	CXX=g++ cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release $(WERROR) \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG"
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 	cd $(RELEASE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -89,7 +94,7 @@ FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=
 FUZZ_DIR := $(abspath $(FUZZ_BUILD))
 
 fuzz-build: deps
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DPAIRLOOM_FUZZ=ON -DPAIRLOOM_TESTS=OFF \
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DPAIRLOOM_FUZZ=ON -DPAIRLOOM_TESTS=OFF $(WERROR) \
 	  -DPAIRLOOM_COVERAGE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
 
@@ -158,15 +163,14 @@ coverage: deps
 # $(BUILD)/demo made on first use: an initialized member file seeded with
 # 300 members, the local caller (named $USER, or Sysop) among them with a
 # welcome message waiting, a parameter file for that caller, a settings
-# file that clears the screen with the ANSI sequence and, when the
-# questionnaire compiler and the sample questions exist, a question file.
+# file that clears the screen with the ANSI sequence and the sample
+# questionnaire compiled (again whenever the sample is newer).
 # Only the programs are built, not the tests. Remove $(BUILD)/demo to start
 # over. With DROPFILE=door32 the same board runs from a DOOR32.SYS for a
 # new caller, "Door32 Guest" (no gender in it: the door asks).
 DEMO_BUILD := $(abspath $(BUILD))
 DEMO := $(DEMO_BUILD)/demo
-PROGRAMS := pairloom pairinit pairadmin $(if $(wildcard query/CMakeLists.txt),pairquery) \
-  $(if $(wildcard net/CMakeLists.txt),pairnet)
+PROGRAMS := pairloom pairinit pairadmin pairquery pairnet
 
 # A build folder that `make demo` or `make install` makes first is
 # configured without the tests, whose packages the build needs not have;
@@ -196,8 +200,7 @@ demo: programs demo-settings
 	  printf '%s\r\n' 0 "$$caller" LOCAL DEMO 100 M 0 "$$(date +%m/%d/%y)" 80 24 0 \
 	    0 0 0 0 3600 ./ '' pairloom.log > "$(DEMO)/door.sys"; \
 	fi
-	@if [ -x "$(DEMO_BUILD)/pairquery" ] && [ -f query/sample_questions.txt ] && \
-	    { [ ! -f "$(DEMO)/query.dat" ] || [ query/sample_questions.txt -nt "$(DEMO)/query.dat" ]; }; then \
+	@if [ ! -f "$(DEMO)/query.dat" ] || [ query/sample_questions.txt -nt "$(DEMO)/query.dat" ]; then \
 	  "$(DEMO_BUILD)/pairquery" compile query/sample_questions.txt "$(DEMO)/query.dat"; \
 	fi
 	@if [ "$(DROPFILE)" = door32 ] && [ ! -f "$(DEMO)/door32.sys" ]; then \
@@ -225,14 +228,35 @@ install: programs
 BENCH_BUILD ?= build-bench
 BENCH_ROUNDS ?= 150
 
-bench:
-	cmake -S . -B $(BENCH_BUILD) -DPAIRLOOM_BENCH=ON -DPAIRLOOM_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target scoring_bench league_bench peak_memory door_bench nodes_bench pairloom
+# bench-build only builds them, as CI does, so that they cannot rot.
+BENCH_TARGETS := scoring_bench league_bench peak_memory door_bench nodes_bench pairloom
+
+bench-build: deps
+	cmake -S . -B $(BENCH_BUILD) -DPAIRLOOM_BENCH=ON -DPAIRLOOM_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+	  $(WERROR)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target $(BENCH_TARGETS)
+
+bench: bench-build
 	$(BENCH_BUILD)/scoring_bench --benchmark_report_aggregates_only=true
 	$(BENCH_BUILD)/league_bench --benchmark_report_aggregates_only=true
 	$(BENCH_BUILD)/peak_memory
 	$(BENCH_BUILD)/door_bench $(BENCH_ROUNDS)
 	$(BENCH_BUILD)/nodes_bench
 
+# The C++ lines changed since FORMAT_BASE, against .clang-format:
+# format-check shows what clang-format would change and fails if anything,
+# format changes those lines in place. Lines older than the base are left
+# as they are, so that formatting never rewrites whole files under work
+# that is going on elsewhere.
+FORMAT_BASE ?= dfcf1e4c7bbbbe181b984c973d9ef34ded08bb3e
+
+format-check:
+	@out="$$(git clang-format --diff --extensions cpp,h $(FORMAT_BASE) 2>&1)"; \
+	case "$$out" in diff*) printf '%s\n' "$$out"; \
+	  echo "format-check: these lines are not formatted; 'make format' formats them"; exit 1;; esac
+
+format:
+	@git clang-format --extensions cpp,h $(FORMAT_BASE)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD) $(BENCH_BUILD)

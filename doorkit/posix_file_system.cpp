@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -114,11 +115,7 @@ FileSystem& CurrentFileSystem() {
   return *installed;
 }
 
-FileSystem* InstallFileSystem(FileSystem* fs) {
-  FileSystem* const before = installed;
-  installed = fs;
-  return before;
-}
+FileSystem* InstallFileSystem(FileSystem* fs) { return std::exchange(installed, fs); }
 
 int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
   if (NamesNoFile(path)) return -1;

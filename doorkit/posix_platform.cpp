@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 
 #include "doorkit/line_drain.h"
 #include "doorkit/posix_line_output.h"
@@ -113,11 +114,7 @@ Platform& CurrentPlatform() {
   return *installed;
 }
 
-Platform* InstallPlatform(Platform* platform) {
-  Platform* const before = installed;
-  installed = platform;
-  return before;
-}
+Platform* InstallPlatform(Platform* platform) { return std::exchange(installed, platform); }
 
 PosixPlatform& PosixPlatform::Instance() {
   static PosixPlatform* instance = new PosixPlatform();  // lives until exit

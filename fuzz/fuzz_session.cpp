@@ -8,7 +8,6 @@
 #include <string>
 
 #include "door/door_run.h"
-#include "doorkit/door_session.h"
 #include "doorkit/file_system.h"
 #include "fuzz/fuzz_platform.h"
 #include "fuzz/memory_file_system.h"

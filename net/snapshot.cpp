@@ -1,8 +1,8 @@
 #include "net/snapshot.h"
 
-#include <cctype>
 #include <cstring>
 
+#include "doorkit/ascii_case.h"
 #include "doorkit/cp437.h"
 #include "members/member_file.h"
 #include "members/retired_member.h"
@@ -10,7 +10,7 @@
 
 std::optional<PacketMember> SnapshotMember(const PersonRecord& record, long record_no) {
   if (IsRetired(record) || record.Name.Empty()) return std::nullopt;
-  const char gender = static_cast<char>(std::toupper(static_cast<unsigned char>(record.Gender)));
+  const char gender = AsciiUpper(record.Gender);
   if (gender != 'F' && gender != 'M') return std::nullopt;
   PacketMember member;
   member.No = static_cast<std::uint16_t>(record_no);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folders of the programs and their layers.
-const std::map<std::string, int> kLayers = {
-    {"doorkit", 0}, {"members", 1}, {"mail", 2},  {"matching", 3},
-    {"door", 4},    {"init", 4},    {"query", 4}, {"admin", 4}, {"net", 4},
-};
+// The folders and their layers, from layers.txt (which CMake reads too):
+// lines of layer, folder and library; # begins a comment line.
+std::map<std::string, int> ReadLayers(const fs::path& root) {
+  std::map<std::string, int> layers;
+  std::ifstream in(root / "layers.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int layer = -1;
+    std::string folder;
+    if (fields >> layer >> folder) layers[folder] = layer;
+  }
+  return layers;
+}
+
+const std::map<std::string, int> kLayers = ReadLayers(PAIRLOOM_SOURCE_DIR);
 
 using Graph = std::map<std::string, std::set<std::string>>;
 

@@ -87,6 +87,18 @@ TEST(MakefileTest, TestInstallsEveryPackageAndBuildsTheTests) {
   EXPECT_NE(commands.find("ctest"), std::string::npos) << commands;
 }
 
+// Every build the Makefile configures for the tests, the benchmarks and
+// the fuzz targets treats warnings as errors.
+TEST(MakefileTest, DevelopersBuildsTreatWarningsAsErrors) {
+  for (const char* target : {"test", "sanitize", "release", "fuzz-build", "bench-build"}) {
+    const std::string commands = DryRun(target);
+    const std::size_t configure = commands.find("cmake -S . -B");
+    ASSERT_NE(configure, std::string::npos) << target << ": " << commands;
+    const std::string line = commands.substr(configure, commands.find("cmake --build") - configure);
+    EXPECT_NE(line.find("-DPAIRLOOM_WERROR=ON"), std::string::npos) << target << ": " << line;
+  }
+}
+
 // `make demo` gives the demo board a settings file that clears the screen
 // with the ANSI sequence; one the user changed is kept.
 TEST(MakefileTest, DemoBoardClearsTheScreenWithAnsi) {
