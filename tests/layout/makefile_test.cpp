@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -54,8 +55,17 @@ TEST(MakefileTest, DemoAndInstallNeedOnlyTheBuildsPackagesAndBuildOnlyTheProgram
       EXPECT_EQ(packages.find(" " + p + " "), std::string::npos) << target << ": " << p;
     }
     EXPECT_NE(commands.find("-DPAIRLOOM_TESTS=OFF"), std::string::npos) << commands;
-    EXPECT_NE(commands.find("--target pairloom pairinit pairadmin"), std::string::npos)
-        << commands;
+    // Every program that is installed (each has its man page) is built.
+    const std::size_t targets = commands.find("--target ");
+    ASSERT_NE(targets, std::string::npos) << commands;
+    const std::string built =
+        " " + commands.substr(targets + 9, commands.find('\n', targets) - targets - 9) + " ";
+    for (const auto& page :
+         std::filesystem::directory_iterator(std::string(PAIRLOOM_SOURCE_DIR) + "/man")) {
+      if (page.path().extension() != ".1") continue;
+      const std::string program = page.path().stem().string();
+      EXPECT_NE(built.find(" " + program + " "), std::string::npos) << target << ": " << program;
+    }
     // Every build command names its targets: nothing builds everything.
     for (std::size_t at = commands.find("cmake --build"); at != std::string::npos;
          at = commands.find("cmake --build", at + 1)) {
