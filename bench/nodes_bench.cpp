@@ -94,9 +94,9 @@ int WholePasses(const std::string& output) {
 bool ExitedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 struct Run {
-  double seconds = 0;        // from the first start to the end of the last scoring door
-  double longest_door = 0;   // the longest scoring door
-  double longest_save = 0;   // the longest saving session
+  double seconds = 0;       // from the first start to the end of the last scoring door
+  double longest_door = 0;  // the longest scoring door
+  double longest_save = 0;  // the longest saving session
   int saving_sessions = 0;
 };
 
@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
   WriteBenchParameterFile();
   for (int s = 0; s < kSavers; ++s) {
     std::filesystem::create_directory("saver-" + std::to_string(s));
-    WriteBenchParameterFile("saver-" + std::to_string(s) + "/door.sys", "Member " + std::to_string(2 + s));
+    WriteBenchParameterFile("saver-" + std::to_string(s) + "/door.sys",
+                            "Member " + std::to_string(2 + s));
   }
   RunTogether(1, 0, 1);  // warm-up: the page cache
 
@@ -181,9 +182,10 @@ int main(int argc, char** argv) {
   }
   const double rate1 = Median(alone), rate16 = Median(together);
   const double worst_save = *std::max_element(save_longest.begin(), save_longest.end());
-  std::printf("Several nodes: %d scoring doors at once over %ld members, %d passes each, while %d\n"
-              "doors save their members session after session; %d runs, medians (%ld cores)\n\n",
-              kDoors, kMembers, passes, kSavers, kRuns, cores);
+  std::printf(
+      "Several nodes: %d scoring doors at once over %ld members, %d passes each, while %d\n"
+      "doors save their members session after session; %d runs, medians (%ld cores)\n\n",
+      kDoors, kMembers, passes, kSavers, kRuns, cores);
   std::printf("%-46s %10.1f passes/s\n", "one door alone", rate1);
   std::printf("%-46s %10.1f passes/s\n", "sixteen doors at once", rate16);
   std::printf("%-46s %10.2f x   (goal >= 8 with %ld cores: %s)\n", "sixteen at once / one alone",

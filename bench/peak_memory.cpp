@@ -103,9 +103,10 @@ Measurement MeasureSession(long members, Mail mail) {
   WriteBenchParameterFile();
   const std::string keys = SessionKeys();
   if (mail != Mail::kNone) {
-    WriteMailbox("dlog1.dat", mail == Mail::kShown50   ? 50L << 20
-                              : mail == Mail::kLine10 ? 10L << 20
-                                                      : 1,
+    WriteMailbox("dlog1.dat",
+                 mail == Mail::kShown50  ? 50L << 20
+                 : mail == Mail::kLine10 ? 10L << 20
+                                         : 1,
                  mail == Mail::kLine10);
     WriteMailbox("dlog2.dat", mail == Mail::kAppended50 ? 50L << 20 : 1);
   }
@@ -169,8 +170,9 @@ Measurement MeasureSession(long members, Mail mail) {
   const bool ok = mail == Mail::kNone
                       ? exited && output.find(transcript::Saving()) != std::string::npos &&
                             FirstScoringDots(output) == members
-                      : exited && mail_output.pauses == 2 && mail_output.sent && mail_output.saved &&
-                            FileSize("dlog1.dat") == 0 && FileSize("dlog2.dat") > dlog2_before;
+                      : exited && mail_output.pauses == 2 && mail_output.sent &&
+                            mail_output.saved && FileSize("dlog1.dat") == 0 &&
+                            FileSize("dlog2.dat") > dlog2_before;
   if (!ok) {
     std::printf(
         "%ld members: the session did not run as scripted (status %d, %zu bytes of output)\n",
@@ -241,9 +243,12 @@ int main() {
     std::sort(kib.begin(), kib.end());
     const long median = kib[kib.size() / 2];
     if (mail == Mail::kOrdinary) ordinary = median;
-    const double ratio = ordinary > 0 ? static_cast<double>(median) / static_cast<double>(ordinary) : 0;
+    const double ratio =
+        ordinary > 0 ? static_cast<double>(median) / static_cast<double>(ordinary) : 0;
     std::printf("%-56s %6ld KiB  %.3f x ordinary  %s\n", MailName(mail), median, ratio,
-                mail == Mail::kOrdinary ? "" : ratio <= 1.1 ? "(goal <= 1.1: met)" : "(goal <= 1.1: MISSED)");
+                mail == Mail::kOrdinary ? ""
+                : ratio <= 1.1          ? "(goal <= 1.1: met)"
+                                        : "(goal <= 1.1: MISSED)");
   }
   return ok ? 0 : 1;
 }

@@ -84,7 +84,8 @@ void ArmLockTimer(timer_t timer, double seconds) {
   struct itimerspec when = {};
   if (seconds > 0) {
     when.it_value.tv_sec = static_cast<time_t>(seconds);
-    when.it_value.tv_nsec = static_cast<long>((seconds - static_cast<double>(when.it_value.tv_sec)) * 1e9);
+    when.it_value.tv_nsec =
+        static_cast<long>((seconds - static_cast<double>(when.it_value.tv_sec)) * 1e9);
     if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
   }
   ::timer_settime(timer, 0, &when, nullptr);

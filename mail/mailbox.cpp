@@ -41,7 +41,7 @@ bool LineTookOutput() {
 
 // The next line of the text as the display reads it: at most 80
 // characters of it (the rest is passed over), the line end at CR with an LF
-// right after it, a Ctrl-Z as the end of the text. `closing` tells whether
+// right after it, a Ctrl-Z as the end of the text. `hyphens` tells whether
 // the whole line is 79 hyphens, the first and the last line of a message
 // block.
 std::string NextLine(MailboxBlocks& in, bool& hyphens) {
@@ -114,7 +114,8 @@ void ShowMailbox(std::int16_t member_no) {
     if (!hyphens) continue;
     in_block = !in_block;
     // A message block counts as shown once its closing line is on the line.
-    if (!in_block && !DisplayStopped && LineTookOutput()) shown = {member_no, in.Offset(), in.Checksum()};
+    if (!in_block && !DisplayStopped && LineTookOutput())
+      shown = {member_no, in.Offset(), in.Checksum()};
   }
   const bool whole = !DisplayStopped && !in.Changed();
   CheckedClose(fd);
@@ -130,7 +131,8 @@ void RemoveShownMail(std::int16_t member_no) {
     // What follows the shown text, up to a Ctrl-Z, arrived since (or was
     // never shown) and moves to the front; a mailbox that no longer begins
     // with the shown text is left as it is.
-    if (seen == 0 || BeginsWith(fd, seen, shown.Checksum)) MoveToFront(fd, seen, FindCtrlZ(fd, seen));
+    if (seen == 0 || BeginsWith(fd, seen, shown.Checksum))
+      MoveToFront(fd, seen, FindCtrlZ(fd, seen));
   }
   CheckedClose(fd);
 }

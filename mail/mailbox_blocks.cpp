@@ -103,8 +103,8 @@ void PutBack(int fd, const Backup& backup, off_t from, off_t written, const char
       for (std::size_t i = 0; i < n;) {
         const off_t q = start - from + static_cast<off_t>(i);  // offset in the moved text
         if (q < written) {
-          const std::size_t k = static_cast<std::size_t>(
-              std::min<off_t>(written - q, static_cast<off_t>(n - i)));
+          const std::size_t k =
+              static_cast<std::size_t>(std::min<off_t>(written - q, static_cast<off_t>(n - i)));
           CheckedReadExactAt(fd, chunk.get() + i, k, q);
           i += k;
         } else {

@@ -10,7 +10,6 @@
 #include "doorkit/record_file.h"
 #include "members/person_record.h"
 
-
 class MemberFile {
  public:
   // Opens the existing member file for reading and writing.

@@ -1,11 +1,13 @@
 // The real pairloom program, as a board runs it: the parameter file as the
 // only argument, the caller's line on standard input and output (pipes or
 // a pseudo-terminal), the files in the current directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "doorkit/posix_file_system.h"
 #include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/member_files.h"
@@ -190,12 +192,20 @@ TEST(OnPipesTest, MailIsKeptUnlessItReachedTheLine) {
     WriteMemberFile(folder, {MakeMember("Jane Doe", 'F')});
     folder.Write("dlog1.dat", mail);
     WriteParameterFile();
+    // Until the input has ended, another session holds the mailbox, so the
+    // display cannot begin before the door can see that end.
+    FileSystem& posix = PosixFileSystem::Instance();
+    const int other_session = posix.Open("dlog1.dat", O_RDWR, 0);
+    if (!c.wait_for_pause) {
+      ASSERT_EQ(posix.Lock(other_session, LockKind::kExclusive, 0, 0, 0), 0);
+    }
     ChildProcess door(PAIRLOOM_PATH, {"door.sys"});
     if (c.wait_for_pause) {
       ASSERT_TRUE(door.WaitForOutput("[PAUSE]", kTimeout));
     }
     door.Send(c.keys);
     door.CloseInput();
+    posix.Close(other_session);
     EXPECT_EQ(Finish(door), 0);
     EXPECT_EQ(folder.Slurp("dlog1.dat"), c.after);
     if (c.wait_for_pause) {
