@@ -89,8 +89,9 @@ struct MailOutput {
       if (at + 7 > carry.size()) ++pauses;
     }
     sent = sent || text.find("Message sent...") != std::string::npos;
-    saved = saved || text.find("Saving!") != std::string::npos;
-    carry = text.substr(text.size() > 16 ? text.size() - 16 : 0);
+    saved = saved || text.find(transcript::Saving()) != std::string::npos;
+    const std::size_t keep = std::max<std::size_t>(16, transcript::Saving().size());
+    carry = text.substr(text.size() > keep ? text.size() - keep : 0);
   }
 };
 

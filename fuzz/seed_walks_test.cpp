@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_session.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -29,36 +30,38 @@ struct Walk {
   std::vector<const char*> never = {};  // texts never sent
 };
 
-const std::string kMenu = "MAIN MENU:";
+const std::string kMenu = transcript::kMenuLines[0];
+const std::string kSavingText = transcript::Saving();
+const char* const kSaving = kSavingText.c_str();
 const char* const kMailShown = "Messages received since your last visit:\r\n\r\n"
                                "-------------------------------------------------------------------------------\r\n"
                                "Message from Mo Stone\r\n          Hello Jane\r\n";
 const char* const kComposer = "[----------------------------------------------------------]";
 
 const Walk kWalks[] = {
-    {"quit", 0, {kMailShown, "[PAUSE]", "MAIN MENU:", ">Q", "Saving!"}, {{"dlog1.dat", ""}}},
+    {"quit", 0, {kMailShown, "[PAUSE]", transcript::kMenuLines[0], ">Q", kSaving}, {{"dlog1.dat", ""}}},
     // the line goes after the last 5 (its echo is lost with it)
-    {"hangup", 0, {kMailShown, ">4", ">55"}, {}, {"What is your weight?", "Saving!"}},
+    {"hangup", 0, {kMailShown, ">4", ">55"}, {}, {"What is your weight?", kSaving}},
     {"females", 0,
      {kMailShown, ">2", "Do you want to proceed anyway? Yes", "Here is the list of compatable people found:",
       " 1- Ann Berg", "Selection 3:", "  Name:         Ann Berg", "a message? (y/n):No",
-      "Here is the list", "MAIN MENU:", "Saving!"}},
+      "Here is the list", transcript::kMenuLines[0], kSaving}},
     {"males_and_a_message", 0,
      {kMailShown, ">3", "Here is the list", " 1- ", "Selection 2:", "Would you like to send \"Mo Stone\" a message? (y/n):Yes",
-      kComposer, "Hello Mo\r\nsecond line\r\n\r\n\r\nMessage sent...", "Here is the list", "Saving!"},
+      kComposer, "Hello Mo\r\nsecond line\r\n\r\n\r\nMessage sent...", "Here is the list", kSaving},
      {{"dlog2.dat", "Message from Jane Doe\r\n          Hello Mo\r\n          second line\r\n---"}}},
     {"client_viewer", 0,
      {kMailShown, ">6", "Selection 1:", "Command->.", "Selection 2:", "Command->.", "Selection 3:",
       "Command->,", "Command->,", "Command->[", "Command->]", "Command->{", "Command->}",
       "Command-><", "Command->>", "Command->G", "Which person? >ANN",
       "Do you mean \"Ann Berg\"? (y/n/q):Yes", "Selection 3:", "Command->M", kComposer,
-      "Hi Ann\r\n\r\n\r\nMessage sent...", "Command->Q", "MAIN MENU:", "Saving!"},
+      "Hi Ann\r\n\r\n\r\nMessage sent...", "Command->Q", transcript::kMenuLines[0], kSaving},
      {{"dlog3.dat", "Message from Jane Doe\r\n          Hi Ann\r\n---"}}},
     {"own_mail", 0,
      {kMailShown, ">5", "Selection 1:", "Would you like to send \"Jane Doe\" a message? (y/n):Yes",
       kComposer, "to myself", "Message sent...", ">7",
       "Messages received since your last visit:\r\n\r\n------", "Hello Jane", "Message from Jane Doe\r\n          to myself",
-      "[PAUSE]", ">5", "after the display", "Message sent...", "Saving!"},
+      "[PAUSE]", ">5", "after the display", "Message sent...", kSaving},
      // the caller's own mailbox keeps only what arrived after its last display
      {{"dlog1.dat", "-------------------------------------------------------------------------------\r\n"
                     "Message from Jane Doe\r\n          after the display\r\n"
@@ -68,34 +71,34 @@ const Walk kWalks[] = {
       "What is your weight?", "What is your height?", "What is your hair color?", "What is your eye color?",
       "What is your skin color?", "What is your age/birthdate?", "Please enter a one line description",
       ">Likes long walks.", ">5", "  Phone number: 555-0199", "  Weight:       150", "Likes long walks.",
-      "Saving!"}},
+      kSaving}},
     // the line limit ends the form at the height; the fields before it are kept
     {"form_interrupted", 0, {kMailShown, ">4", "What is your height?", ">5'9"},
-     {}, {"What is your hair color?", "Saving!"}},
+     {}, {"What is your hair color?", kSaving}},
     {"form_hangup", 0, {kMailShown, ">4", "What is your phone number?", ">55"}, {}, {"What is your weight?"}},
     {"questionnaire", 0,
      {kMailShown, ">1", "Which number do you wish to start on?", "(1-47)->1",
       "The information you give in this section is confidential.", "Question #1:", "Question 1?",
-      "4: Choice 4", ">1", "Question #47:", ">3", "MAIN MENU:", "Saving!"}},
+      "4: Choice 4", ">1", "Question #47:", ">3", transcript::kMenuLines[0], kSaving}},
     {"questionnaire_quit_part_way", 0,
-     {kMailShown, ">1", "(1-47)->45", "Question #45:", ">4", "Question #46:", ">0", "MAIN MENU:"},
+     {kMailShown, ">1", "(1-47)->45", "Question #45:", ">4", "Question #46:", ">0", transcript::kMenuLines[0]},
      {}, {"Question #47:"}},
     {"line_editing", 0,
-     {kMailShown, ">4", ">ab\b \bc\b \b\b \bxyz\b \b\r\n", "What is your weight?", "MAIN MENU:",
-      "Saving!"}},
+     {kMailShown, ">4", ">ab\b \bc\b \b\b \bxyz\b \b\r\n", "What is your weight?", transcript::kMenuLines[0],
+      kSaving}},
     // 301 s after the line began: the session winds down, silently
-    {"line_limit", 0, {kMailShown, ">1", "(1-47)->1"}, {}, {"Question #1:", "Saving!"}},
+    {"line_limit", 0, {kMailShown, ">1", "(1-47)->1"}, {}, {"Question #1:", kSaving}},
     // 599 s for the line, but Ctrl-A restarted its clock half-way
-    {"line_limit_ctrl_a", 0, {kMailShown, ">1", "(1-47)->1", "Question #1:", ">2", "Question #2:", ">0", "MAIN MENU:", "Saving!"}},
+    {"line_limit_ctrl_a", 0, {kMailShown, ">1", "(1-47)->1", "Question #1:", ">2", "Question #2:", ">0", transcript::kMenuLines[0], kSaving}},
     // a line begun at 23:59:55 and ended 30 minutes later, after midnight
-    {"line_limit_across_midnight", 0, {kMailShown, ">1", "(1-47)->1"}, {}, {"Question #1:", "Saving!"}},
+    {"line_limit_across_midnight", 0, {kMailShown, ">1", "(1-47)->1"}, {}, {"Question #1:", kSaving}},
     // a session begun at 23:59:55: its hour is up after midnight
     {"midnight", 0,
      {kMailShown, ">1", "Question #1:", ">1", "Question #2:", ">1", "Question #3:", ">1",
       "Question #4:", "Time expired."},
-     {}, {"Saving!"}},
+     {}, {kSaving}},
     // an hour and a half at the menu
-    {"time_limit", 0, {kMailShown, "[PAUSE]", "Time expired."}, {}, {"MAIN MENU:", "Saving!"}},
+    {"time_limit", 0, {kMailShown, "[PAUSE]", "Time expired."}, {}, {transcript::kMenuLines[0], kSaving}},
     // keys typed ahead: the first space stops the display, the second goes to
     // the pause prompt; 7 shows the mail again, whole
     {"typed_ahead", 0, {"Messages received since your last visit:", "[PAUSE]", ">7", kMailShown, "[PAUSE]", ">Q"}},
@@ -105,13 +108,13 @@ const Walk kWalks[] = {
       "a message? (y/n):"},
      {{"dlog2.dat", "Message from Jane Doe\r\n-------"}}, {"Message sent..."}},
     // a day at a hotkey prompt uses up a session of an hour
-    {"time_limit_after_a_day", 0, {"MAIN MENU:", ">", "Time expired."}, {}, {"Selection 1:"}},
+    {"time_limit_after_a_day", 0, {transcript::kMenuLines[0], ">", "Time expired."}, {}, {"Selection 1:"}},
     {"full_disk_at_a_message", 101,
      {kMailShown, ">3", "Selection 2:", kComposer, "Hello Mo", "Runtime error 101: disk write error\r\n"},
      {{"dlog2.dat", ""}}, {"Message sent..."}},
-    {"write_fails_at_the_save", 101, {kMailShown, ">Q", "Saving!", "Runtime error 101: disk write error\r\n"},
+    {"write_fails_at_the_save", 101, {kMailShown, ">Q", kSaving, "Runtime error 101: disk write error\r\n"},
      {{"dlog1.dat", "Hello Jane"}}},
-    {"open_fails_at_the_display", 0, {kMailShown, ">7", "Messages received since your last visit:\r\n\r\nFile not found.", "[PAUSE]", ">Q", "Saving!"}},
+    {"open_fails_at_the_display", 0, {kMailShown, ">7", "Messages received since your last visit:\r\n\r\nFile not found.", "[PAUSE]", ">Q", kSaving}},
 };
 
 void PrintTo(const Walk& walk, std::ostream* os) { *os << walk.seed; }

@@ -19,6 +19,7 @@
 #include "mail/outgoing_mail.h"
 #include "members/person_record.h"
 #include "members/remote_member.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ using Files = std::map<std::string, std::string>;
 const std::string kHyphens(79, '-');
 const std::string kRuler = "[" + std::string(58, '-') + "]\r\n";
 constexpr std::string_view kMailHeading = "Messages received since your last visit:\r\n";
-constexpr std::string_view kMenuEnd = "Re-read your E-mail.\r\n\r\n>";
+// The end of the main menu up to the key, and its first line.
+const std::string kMenuEnd = transcript::MenuPrompt();
+const std::string kMenuFirstLine = transcript::Line(transcript::kMenuLines[0]);
 constexpr std::string_view kNotFound = "\r\nFile not found.\r\n";
 constexpr std::string_view kMemberFile = "people.dat";
 constexpr std::string_view kQuestionFile = "query.dat";
@@ -469,7 +472,7 @@ std::vector<std::string> TypedMessageLines(std::string_view sent) {
 }
 
 void CheckWrite(const SessionRecord& session, std::string_view bytes) {
-  if (bytes != "MAIN MENU:\r\n") return;
+  if (bytes != kMenuFirstLine) return;
   const double limit = DoorSession.DoorInfo.TimeLimit;
   const double used = session.platform->Elapsed();
   if (used > limit + 0.005) {

@@ -257,7 +257,7 @@ TEST(OnPipesTest, AStaleSessionKeepsANewerSaveOfTheSameMember) {
   WriteParameterFile();
   ChildProcess stale(PAIRLOOM_PATH, {"door.sys"});
   stale.Send(" ");
-  ASSERT_TRUE(stale.WaitForOutput("MAIN MENU:", kTimeout));
+  ASSERT_TRUE(stale.WaitForOutput(kMenuLines[0], kTimeout));
   {
     ChildProcess newer(PAIRLOOM_PATH, {"door.sys"});
     newer.Send(" 4555-0142\r\r\r\r\r\r\rOld words.\rq");

@@ -125,11 +125,11 @@ TEST(SettingsSessionTest, RealDoorOnATerminalClearsWithAnsi) {
   ChildProcess door(PAIRLOOM_PATH, {"door.sys"}, ChildProcess::InputFrom::kTerminal);
   ASSERT_TRUE(door.WaitForOutput("[PAUSE]")) << door.Output();
   door.Send(" ");
-  ASSERT_TRUE(door.WaitForOutput("Re-read your E-mail.\r\n\r\n>")) << door.Output();
+  ASSERT_TRUE(door.WaitForOutput(MenuPrompt())) << door.Output();
   door.Send("q");
   ASSERT_TRUE(door.Wait());
   EXPECT_EQ(door.ExitStatus(), 0);
-  EXPECT_NE(door.Output().find(kAnsi + "MAIN MENU:"), std::string::npos) << door.Output();
+  EXPECT_NE(door.Output().find(kAnsi + kMenuLines[0]), std::string::npos) << door.Output();
   EXPECT_EQ(door.Output().find('\f'), std::string::npos);
 }
 
