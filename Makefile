@@ -109,8 +109,8 @@ fuzz: fuzz-build
 	      "$(FUZZ_DIR)/corpus/$$t" "$(CURDIR)/fuzz/corpus/$$t") > "$(FUZZ_DIR)/$$t.log" 2>&1; then \
 	    tail -n 60 "$(FUZZ_DIR)/$$t.log"; echo "fuzz: $$t found a fault"; exit 1; \
 	  fi; \
-	  echo "fuzz: $$t $(FUZZ_SECONDS) s: $$(grep -o 'cov: [0-9]*' "$(FUZZ_DIR)/$$t.log" | tail -n 1)," \
-	    "$$(grep -o 'exec_per_sec: *[0-9]*' "$(FUZZ_DIR)/$$t.log" | tr -s ' ') executions/s"; \
+	  echo "fuzz: $$t $(FUZZ_SECONDS) s: $$(grep -a -o 'cov: [0-9]*' "$(FUZZ_DIR)/$$t.log" | tail -n 1)," \
+	    "$$(grep -a -o 'exec_per_sec: *[0-9]*' "$(FUZZ_DIR)/$$t.log" | tr -s ' ') executions/s"; \
 	done; \
 	outside="$$(ls -A "$$run"; ls -A / | grep -vxF "$$root" | sed 's|^|/|'; \
 	  find "$(CURDIR)" -path "$(FUZZ_DIR)" -prune -o -newer "$$stamp" -print)"; \
