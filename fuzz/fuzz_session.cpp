@@ -146,7 +146,8 @@ std::map<std::string, std::string> LeagueBoardFiles() {
 }
 
 SessionResult RunSession(const std::map<std::string, std::string>& files, std::string_view keys,
-                         const std::string& drop_file, SessionTarget target) {
+                         const std::string& drop_file, SessionTarget target,
+                         const std::function<void(MemoryFileSystem&)>& after_door) {
   const std::set<int> descriptors = OpenDescriptors();
   MemoryFileSystem memory(files);
   SteeredFaults faults(memory);
@@ -168,6 +169,7 @@ SessionResult RunSession(const std::map<std::string, std::string>& files, std::s
   InstallPlatform(previous_platform);
   platform.on_write = nullptr;
   platform.on_read = nullptr;
+  if (after_door) after_door(memory);
   if (std::getenv("PAIRLOOM_FUZZ_TRACE") != nullptr) Trace(session);
   CheckSession(session);
   if (OpenDescriptors() != descriptors) {

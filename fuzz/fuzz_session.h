@@ -12,6 +12,7 @@
 // test. SplitKeys does that.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -41,11 +42,15 @@ struct SessionResult {
   std::map<std::string, std::string> files;
 };
 
+class MemoryFileSystem;
+
 // Runs RunDoor({drop_file}) over exactly `files` with `keys`, then checks
-// the session.
+// the session. `after_door`, when given, changes the files the session left
+// before they are checked (for tests of the checks).
 SessionResult RunSession(const std::map<std::string, std::string>& files, std::string_view keys,
                          const std::string& drop_file = kChainName,
-                         SessionTarget target = SessionTarget::kSession);
+                         SessionTarget target = SessionTarget::kSession,
+                         const std::function<void(MemoryFileSystem&)>& after_door = nullptr);
 
 // A file target: the board's files with each of `names` holding the rest
 // of the input, and a session for the input's key stream.

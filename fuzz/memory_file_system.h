@@ -28,6 +28,8 @@ class MemoryFileSystem final : public FileSystem {
   explicit MemoryFileSystem(Files files = {}) : files_(std::move(files)) {}
 
   const Files& AllFiles() const { return files_; }
+  // For tests of the checks: a file as if the session had left it so.
+  void Put(const std::string& name, std::string content) { files_[name] = std::move(content); }
   // The content of a file, or nullptr when there is none of that name.
   const std::string* Find(const std::string& name) const;
   // Where an open descriptor's file stood when the descriptor was opened

@@ -4,6 +4,7 @@
 // from every screen of the door.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_session.h"
+#include "fuzz/memory_file_system.h"
 #include "tests/support/transcript.h"
 
 namespace {
@@ -173,6 +175,61 @@ TEST(SeedWalks, EverySessionSeedIsChecked) {
     EXPECT_TRUE(known) << entry.path().filename() << " is not walked";
   }
   EXPECT_EQ(files, listed);
+}
+
+// The checks see a wrong result: each of these changes to what a sound
+// session (the "quit" seed) left breaks the property named.
+TEST(SeedWalks, ThePropertiesSeeWrongResults) {
+  const std::string hyphens(79, '-');
+  auto record_byte = [](long record, std::size_t offset, char value) {
+    return [=](MemoryFileSystem& fs) {
+      std::string people = *fs.Find("people.dat");
+      people[static_cast<std::size_t>(record) * 321 + offset] = value;
+      fs.Put("people.dat", people);
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(MemoryFileSystem&)> change;
+    const char* property;
+  };
+  const Case cases[] = {
+      {"a block from someone else", [&](MemoryFileSystem& fs) {
+         fs.Put("dlog2.dat", hyphens + "\r\nMessage from Mo Stone\r\n" + hyphens + "\r\n");
+       }, "mailboxes"},
+      {"a line the caller never typed", [&](MemoryFileSystem& fs) {
+         fs.Put("dlog3.dat", hyphens + "\r\nMessage from Jane Doe\r\n          not typed\r\n" +
+                                 hyphens + "\r\n");
+       }, "mailboxes"},
+      {"a block without its closing line", [&](MemoryFileSystem& fs) {
+         fs.Put("dlog4.dat", hyphens + "\r\nMessage from Jane Doe\r\n");
+       }, "mailboxes"},
+      {"the shown mail kept", [&](MemoryFileSystem& fs) {
+         fs.Put("dlog1.dat", *fs.Find("dlog1.dat") + hyphens + "\r\nMessage from Mo Stone\r\n" +
+                                 hyphens + "\r\n");
+       }, "mailboxes"},
+      {"another member's record changed", record_byte(3, 45, 'x'), "member file"},
+      {"the header changed", record_byte(0, 7, 1), "member file"},
+      {"an answer of 7 saved", record_byte(1, 260, 7), "member file"},
+      {"the member file one record longer", [](MemoryFileSystem& fs) {
+         fs.Put("people.dat", *fs.Find("people.dat") + std::string(321, '\0'));
+       }, "member file"},
+      {"the question file changed", [](MemoryFileSystem& fs) {
+         fs.Put("query.dat", *fs.Find("query.dat") + "x");
+       }, "hygiene"},
+      {"a file no session writes", [](MemoryFileSystem& fs) { fs.Put("stray.txt", ""); },
+       "hygiene"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> broken;
+    SetPropertyHandler([&](std::string_view property, const std::string&) {
+      broken.emplace_back(property);
+    });
+    RunSession(BoardFiles(), Seed("quit"), kChainName, SessionTarget::kSession, c.change);
+    SetPropertyHandler(nullptr);
+    EXPECT_NE(std::find(broken.begin(), broken.end(), c.property), broken.end());
+  }
 }
 
 // The seeds of every session target hold every property too.
