@@ -10,13 +10,13 @@ all: build
 # The Debian packages, in two lists. BUILD_DEPS are what building and
 # running the programs needs (`make demo`, `make install`); TEST_DEPS the
 # rest, for the tests, the benchmarks, the sanitizer and fuzz builds, the
-# man-page checks and the network tests (`make test` and the other
+# man-page checks, the network tests and the format check (`make test` and the other
 # targets). `make deps` installs both, `make deps-build` the first only;
 # each installs only the packages that are missing (checked with dpkg -s),
 # as root or through sudo, and with everything present prints nothing.
 BUILD_DEPS := build-essential cmake libcli11-dev nlohmann-json3-dev
 TEST_DEPS := libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev llvm-14 \
-  man-db groff-base binkd
+  man-db groff-base binkd clang-format
 DEPS := $(BUILD_DEPS) $(TEST_DEPS)
 
 # The sub-makes that CMake's build runs say nothing of the folders they

@@ -119,8 +119,8 @@ void JoinLeague(const SettingsFile& settings) {
 
 void ClearNewMailbox(long number) { ClearMailbox(static_cast<std::int16_t>(number)); }
 
-}  // namespace
-
+// Builds the caller's record and number for a caller the lookup did not
+// find.
 void RegisterNewClient() {
   // A new member starts from an empty record: after a failed lookup the
   // record in memory still holds the last member read, and none of that
@@ -167,6 +167,8 @@ void RegisterNewClient() {
   WriteLine("Press [ENTER] to continue...");
   ReadLine(InputLine, 1, true);
 }
+
+}  // namespace
 
 int RunDoor(const std::vector<std::string>& args) {
   ResetDoorState();

@@ -7,7 +7,3 @@
 // The whole run; `args` are the command-line arguments after the program
 // name. Returns the exit code.
 int RunDoor(const std::vector<std::string>& args);
-
-// Builds the caller's record and number for a caller the lookup did not
-// find.
-void RegisterNewClient();

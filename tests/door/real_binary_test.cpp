@@ -124,7 +124,7 @@ TEST(OnPipesTest, HelpAndVersionAnswerTheSysopAndTouchNothing) {
     door.CloseInput();
     EXPECT_EQ(Finish(door), 0);
     EXPECT_EQ(door.Output().rfind(c.starts, 0), 0u) << door.Output();
-    EXPECT_EQ(door.Output().find("Welcome"), std::string::npos);
+    EXPECT_EQ(door.Output().find(Banner()), std::string::npos);
   }
   EXPECT_FALSE(folder.Exists("people.dat"));
   // Only alone do they mean that: beside another argument the door

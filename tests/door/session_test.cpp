@@ -634,7 +634,7 @@ TEST_F(FullMemberFileTest, NoMessageToNumberZeroFromTheClientViewer) {
   Type(caller, " 6mqq");
   const std::string out = RunSession(caller);
   EXPECT_NE(out.find("Selection 0:"), std::string::npos);
-  EXPECT_EQ(out.find("Max length: 5 lines"), std::string::npos);
+  EXPECT_EQ(out.find(Composer({}, false)), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - Menu('Q').size()), Menu('Q'));
   EXPECT_FALSE(folder_.Exists("dlog0.dat"));
 }

@@ -42,7 +42,7 @@ const std::vector<std::string> kBuildPackages = {"build-essential", "cmake", "li
                                                  "nlohmann-json3-dev"};
 const std::vector<std::string> kTestPackages = {
     "libgtest-dev", "libgmock-dev", "libbenchmark-dev", "clang", "libclang-rt-14-dev",
-    "man-db",       "groff-base",   "binkd"};
+    "man-db",       "groff-base",   "binkd",           "clang-format"};
 
 TEST(MakefileTest, DemoAndInstallNeedOnlyTheBuildsPackagesAndBuildOnlyThePrograms) {
   for (const char* target : {"demo", "install"}) {
