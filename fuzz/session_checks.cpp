@@ -508,6 +508,10 @@ void CheckSession(const SessionRecord& session) {
     if (after != before) PropertyFailed("hygiene", "files changed before the session opened");
     return;
   }
+  // A run-time error after two failed calls: the second may have struck
+  // the putting back of the first (a failed cut after a failed write), and
+  // the door promises whole files against one failure, not two.
+  if (platform.Status() != 0 && session.faults->Fired() >= 2) return;
   const std::string log = LogName();
   const std::string* people = Find(before, std::string(kMemberFile));
   const CallerSlot slot = people == nullptr ? CallerSlot{} : FindCallerSlot(*people);

@@ -26,6 +26,11 @@
 //   time           the main menu is never shown once the time limit has
 //                  passed on the unwrapped clock; at most two key reads after
 //                  "Time expired."
+// The properties of the files (mailboxes, league, member file, faults, the
+// files a session may change) hold against one failed call: after a
+// run-time error that two or more steered faults preceded they are not
+// checked, since the second may strike the putting back of the first.
+//
 //   hygiene        no descriptor or lock left after a normal end, no real
 //                  descriptor opened (or closed) by a session, no key read
 //                  while a file lock is held, no file changed or created but

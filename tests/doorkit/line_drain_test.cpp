@@ -162,15 +162,22 @@ TEST_F(DoorLineDrainTest, WaitsForTheLineToTakeTheLastLines) {
   DoorOnSocket door(std::string(9, '\r') + " q");
   // The caller's side reads nothing yet: the door holds on to the end.
   EXPECT_FALSE(door.EndsWithin(0.3)) << "the door ended before its output was taken";
-  const double read_at = Now();
+  // Read until the last line has been taken (however slowly a loaded
+  // machine runs the session); from then on the door must end promptly.
+  const double read_from = Now();
   std::string out;
-  while (!door.Ended() && Now() < read_at + 5) {
+  while (!out.ends_with(transcript::Saving()) && !door.Ended() && Now() < read_from + 5) {
+    out += door.Read();
+    ::poll(nullptr, 0, 5);
+  }
+  const double taken_at = Now();
+  while (!door.Ended() && Now() < taken_at + 5) {
     out += door.Read();
     ::poll(nullptr, 0, 5);
   }
   out += door.Read();
   ASSERT_TRUE(door.Ended());
-  EXPECT_LT(Now() - read_at, 0.5) << "the door ended late once its output was taken";
+  EXPECT_LT(Now() - taken_at, 0.5) << "the door ended late once its output was taken";
   EXPECT_EQ(door.ExitStatus(), 0);
   EXPECT_NE(out.find(transcript::kMenuLines[0]), std::string::npos);
   EXPECT_TRUE(out.ends_with(transcript::Saving())) << out;
@@ -196,9 +203,13 @@ TEST_F(DoorLineDrainTest, PseudoTerminalGetsTheLastLinesWithoutDelay) {
     // (Keys only once the terminal is raw.)
     ASSERT_TRUE(door.WaitForOutput("phone number?")) << door.Output();
     door.Send(std::string(9, '\r') + " q");
+    // From the last line read, the end must not be held up (a wait for
+    // the pseudo-terminal would hold it the whole second).
+    ASSERT_TRUE(door.WaitForOutput(transcript::Saving(), 10)) << door.Output();
+    door.MarkEvent();
     ASSERT_TRUE(door.Wait());
+    EXPECT_LT(door.SecondsToEnd(), 0.8);
     EXPECT_EQ(door.ExitStatus(), 0);
-    EXPECT_LT(door.SecondsToEnd(), 1.0);
     const std::string& out = door.Output();
     EXPECT_TRUE(out.ends_with(transcript::Saving())) << out;
   }

@@ -73,15 +73,17 @@ class ChildProcess {
   bool Exited() const;
   int ExitStatus() const;  // -1 unless the child exited normally
   int EndSignal() const;   // the signal that ended the child, or -1
-  // Seconds from the last Signal, CloseInput or CloseOutput (or from the
-  // start) to the end of the child.
+  // Makes now the moment SecondsToEnd counts from (as Signal, CloseInput
+  // and CloseOutput do): the moment a test saw what it waited for.
+  void MarkEvent();
+  // Seconds from the last Signal, CloseInput, CloseOutput or MarkEvent (or
+  // from the start) to the end of the child.
   double SecondsToEnd() const { return seconds_to_end_; }
   double CpuSeconds() const { return cpu_seconds_; }
 
  private:
   // True when it read something.
   bool ReadAvailable(int timeout_ms);
-  void MarkEvent();
   void OpenTerminal();
 
   pid_t pid_ = -1;
