@@ -260,6 +260,28 @@ TEST_F(LeagueSessionTest, WithoutAGoodLeagueSessionsAreThoseOfABoardOfItsOwn) {
   }
 }
 
+// The Client-Viewer and its name search are this board's alone (their
+// numbers are this board's record numbers): with members of other boards
+// in league.dat, a walk past the last member here and a search for a
+// remote member's name show exactly what a board of its own shows.
+TEST_F(LeagueSessionTest, TheClientViewerAndTheNameSearchStayLocal) {
+  const std::string keys = " 6" + std::string(12, '>') + "GRemote 4\rGLocal 3\ryq" + "q";
+  ScriptedPlatform alone;
+  Type(alone, keys);
+  const std::string baseline = RunSession(alone);
+  ASSERT_NE(baseline.find("Local 15"), std::string::npos) << baseline;
+  ASSERT_NE(baseline.find("Do you mean \"Local 3\"?"), std::string::npos) << baseline;
+
+  folder_.Write("people.dat", members_);
+  WriteLeague();
+  ScriptedPlatform caller;
+  Type(caller, keys);
+  const std::string out = RunSession(caller);
+  EXPECT_EQ(out, baseline);
+  EXPECT_EQ(out.find("Remote"), std::string::npos) << "no member of another board (the echo is "
+                                                    "upper-cased)";
+}
+
 // A full disk under the queue: no "Message sent...", error 101, and the
 // queue exactly as it was (here with a message queued earlier).
 TEST_F(LeagueSessionTest, AFullDiskUnderTheQueueLeavesItAsItWas) {
