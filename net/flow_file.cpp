@@ -21,7 +21,7 @@ class BusyFile {
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(wait_seconds);
     for (;;) {
-      const int fd = CurrentFileSystem().Open(path_, O_WRONLY | O_CREAT | O_EXCL, 0644);
+      const int fd = CurrentFileSystem().Open(path_, O_WRONLY | O_CREAT | O_EXCL, 0666);
       if (fd >= 0) {
         const std::string pid = std::to_string(::getpid()) + "\n";
         CurrentFileSystem().Write(fd, pid.data(), pid.size());

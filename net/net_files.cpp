@@ -60,9 +60,13 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 // Writes `bytes` into the file at `path`, made anew, and syncs it; on
-// failure the file is removed and the error thrown.
+// failure the file is removed and the error thrown. Files and folders are
+// made as the umask says (0666 and 0777 less it): the mailer, which may run
+// as another user of a group shared with pairnet, rewrites the flow files
+// and deletes the packets in net/out/ once sent, and the door reads
+// league.dat.
 void WriteSynced(const std::string& path, std::string_view bytes) {
-  const int fd = Fs().Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int fd = Fs().Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) FailOnFile(path, "cannot be created", errno);
   if (!WriteAll(fd, bytes) || Fs().Sync(fd) != 0) {
     const int err = errno;
@@ -206,7 +210,7 @@ bool PathExists(const std::string& path) {
 }
 
 void EnsureFolder(const std::string& path) {
-  if (Fs().MakeFolder(path, 0755) == 0 || errno == EEXIST) return;
+  if (Fs().MakeFolder(path, 0777) == 0 || errno == EEXIST) return;
   FailOnFile(path, "the folder cannot be made", errno);
 }
 

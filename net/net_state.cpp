@@ -88,7 +88,7 @@ void AddRefusal(NetState& state, RefusedPacket refusal) {
 NetRunLock::NetRunLock() {
   EnsureFolder(kNetFolder);
   const std::string path = std::string(kNetFolder) + "/lock";
-  fd_ = CurrentFileSystem().Open(path, O_RDWR | O_CREAT, 0644);
+  fd_ = CurrentFileSystem().Open(path, O_RDWR | O_CREAT, 0666);
   if (fd_ < 0) FailOnFile(path, "cannot be opened", errno);
   if (CurrentFileSystem().Lock(fd_, LockKind::kExclusive, 0, 0, 0) != 0) {
     const int err = errno;

@@ -3,6 +3,7 @@
 // outgoing queue taken exactly once, and a full disk that leaves the
 // queue and the outbound as they were.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <sstream>
@@ -113,6 +114,37 @@ TEST_F(ExportTest, PacketsAreListedInTheFlowFilesOnceAndTheBusyNodeWaits) {
   ASSERT_EQ(to_a.size(), 2u);
   EXPECT_EQ(to_a[0].Messages.size(), 1u) << "the one that waited";
   EXPECT_EQ(to_a[1].Messages.size(), 0u);
+}
+
+// What export makes is made as the umask says, so that a mailer running
+// as another user of a shared group (umask 002) may rewrite the flow
+// files and delete the packets it sent; the usual umask keeps today's
+// modes.
+TEST_F(ExportTest, FilesAndFoldersAreMadeAsTheUmaskSays) {
+  const struct {
+    mode_t umask;
+    mode_t file, folder;
+  } cases[] = {{022, 0644, 0755}, {002, 0664, 0775}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.umask);
+    std::filesystem::remove_all(board_.folder.Path() + "/net");
+    std::filesystem::remove_all(board_.Outbound());
+    std::filesystem::create_directories(board_.Outbound());
+    const mode_t before = ::umask(c.umask);
+    const int status = Export();
+    ::umask(before);
+    ASSERT_EQ(status, 0) << err_.str();
+    auto mode = [&](const std::string& path) {
+      struct stat st {};
+      EXPECT_EQ(::stat((board_.folder.Path() + "/" + path).c_str(), &st), 0) << path;
+      return st.st_mode & 07777;
+    };
+    const std::string packet = board_.Names("net/out").at(0);
+    EXPECT_EQ(mode("net"), c.folder);
+    EXPECT_EQ(mode("net/out"), c.folder) << "the mailer deletes the packets it sent";
+    EXPECT_EQ(mode("net/out/" + packet), c.file);
+    EXPECT_EQ(mode("out/00010064.flo"), c.file) << "the mailer rewrites its flow file";
+  }
 }
 
 // While a board cannot be reached, a packet without messages is replaced
