@@ -27,6 +27,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The mailer, found when the build was configured; "" when it was not
+// there (the tests with mailers then skip, and say so).
+#ifdef BINKD_PATH
+constexpr const char* kBinkd = BINKD_PATH;
+#else
+constexpr const char* kBinkd = "";
+#endif
+
 // A loopback port nobody listens on now.
 int FreePort() {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -158,7 +166,7 @@ class League {
   // binkd with its standard output and error in `log`.
   static std::unique_ptr<ChildProcess> Mailer(std::vector<std::string> args,
                                               const std::string& log) {
-    args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1", BINKD_PATH});
+    args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1", kBinkd});
     return std::make_unique<ChildProcess>("/bin/sh", args, ChildProcess::InputFrom::kDevNull,
                                           ChildProcess::OutputTo::kFile, log);
   }
@@ -322,9 +330,9 @@ TEST(LeagueMailerTest, AServerStartedByATestDiesWithIt) {
 class LeagueTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(LeagueTest, MembersAndMessagesTravelBetweenRealMailers) {
-#ifndef BINKD_PATH
-  GTEST_SKIP() << "binkd is not installed (make deps installs it)";
-#else
+  if (std::string_view(kBinkd).empty()) {
+    GTEST_SKIP() << "binkd is not installed (make deps installs it)";
+  }
   WorkFolder work;
   {
     League league(work.Path(), GetParam());
@@ -439,7 +447,6 @@ TEST_P(LeagueTest, MembersAndMessagesTravelBetweenRealMailers) {
     }
   }
   EXPECT_EQ(ProcessesNaming(work.Path()), 0) << "a binkd is left running";
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoAndThreeBoards, LeagueTest, ::testing::Values(2, 3));
