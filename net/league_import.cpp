@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 #include "doorkit/file_system.h"
@@ -23,6 +24,16 @@ struct Arrival {
   Packet Contents;
 };
 
+// True when the record's name is the one a message gives its addressee.
+// A message holds at most 25 characters of it (as the door's queue does),
+// while a member file's names may run to 40: a longer name is known by its
+// first 25, together with its record number.
+bool NamedAs(const PersonRecord& record, const std::string& name) {
+  if (HasName(record, name)) return true;
+  return name.size() == kMessageNameLimit && record.Name.Length > kMessageNameLimit &&
+         std::memcmp(record.Name.Chars, name.data(), name.size()) == 0;
+}
+
 // True when record `no` of people.dat is an active member named `name`.
 bool AddresseeHolds(std::uint16_t no, const std::string& name) {
   bool holds = false;
@@ -31,7 +42,7 @@ bool AddresseeHolds(std::uint16_t no, const std::string& name) {
     if (no < file.RecordCount()) {
       file.Seek(no);
       const PersonRecord& record = file.Next();
-      holds = HasName(record, name) && !IsRetired(record);
+      holds = NamedAs(record, name) && !IsRetired(record);
     }
     file.Close();
   });

@@ -15,6 +15,9 @@ void ShowStatus(std::ostream& out) {
   std::map<std::string, long> held;
   for (const RemoteMemberRecord& record : ReadLeagueFile())
     ++held[FormatFtnAddress(BoardAddressOf(record))];
+  const OutgoingQueue queue = ReadOutgoingQueue();
+  std::map<std::string, long> waiting;
+  for (const QueuedMessage& queued : queue.Waiting) ++waiting[FormatFtnAddress(queued.To)];
 
   out << "This board: " << Cp437ToUtf8(league.BoardName) << " (" << FormatFtnAddress(league.Address)
       << "), last export " << (state.ExportedAt.empty() ? "never" : state.ExportedAt)
@@ -33,11 +36,11 @@ void ShowStatus(std::ostream& out) {
     }
     if (!known.Filing.empty()) out << "  filing under way: " << known.Filing << "\n";
     out << "  messages: " << known.MessagesIn << " received, " << known.Dropped
-        << " dropped (addressee gone), " << known.MessagesOut << " sent\n";
+        << " dropped (addressee gone), " << known.MessagesOut << " sent, " << waiting[address]
+        << " waiting to go out\n";
     out << "  packets refused: " << known.Refused << "\n";
   }
 
-  const OutgoingQueue queue = ReadOutgoingQueue();
   out << "\nMessages waiting to go out: " << queue.Waiting.size() << "\n";
   long waiting_packets = 0;
   if (PathExists(kNetOutFolder)) {

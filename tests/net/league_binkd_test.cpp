@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -73,24 +74,50 @@ class League {
       b.Name = names[i];
       b.Address = "21:1/" + std::to_string(100 + i);
       b.Root = root + "/" + std::string(1, static_cast<char>('a' + i));
-      b.Port = FreePort();
       for (const char* sub : {"door", "out", "in", "tin"})
         fs::create_directories(b.Root + "/" + sub);
       boards_.push_back(std::move(b));
     }
+    // A port found free may be taken by another test (ctest runs them side
+    // by side) before this binkd binds it; binkd then ends at once, and the
+    // league starts again on other ports.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) started = Start();
+    EXPECT_TRUE(started) << "the mailers do not listen; see binkd.log of each board";
+  }
+  ~League() { Stop(); }
+
+  // Starts every board's binkd on a port of its own; true once each says
+  // in its log that it listens there (not merely that someone does).
+  bool Start() {
+    for (Board& b : boards_) b.Port = FreePort();
     for (std::size_t i = 0; i < boards_.size(); ++i) WriteConfig(i);
     for (Board& b : boards_) {
+      fs::remove(b.Root + "/binkd.log");
       b.Mailer = Mailer({"-s", "-C", b.Root + "/binkd.cfg"}, b.Root + "/binkd.out");
     }
-    for (const Board& b : boards_) {
-      for (int tries = 0; tries < 500 && !Accepts(b.Port); ++tries) ::usleep(10000);
-      EXPECT_TRUE(Accepts(b.Port)) << b.Name << "'s binkd does not listen";
-    }
-  }
-  ~League() {
+    bool all = true;
     for (Board& b : boards_) {
+      const std::string listening = "listen on *:" + std::to_string(b.Port);
+      bool ok = false;
+      for (int tries = 0; tries < 500 && b.Mailer->Running(); ++tries) {
+        if (Slurp(b.Root + "/binkd.log").find(listening) != std::string::npos && Accepts(b.Port)) {
+          ok = true;
+          break;
+        }
+        ::usleep(10000);
+      }
+      all = all && ok && b.Mailer->Running();
+    }
+    if (!all) Stop();
+    return all;
+  }
+  void Stop() {
+    for (Board& b : boards_) {
+      if (!b.Mailer) continue;
       b.Mailer->Signal(SIGTERM);
       b.Mailer->Wait(5, false);
+      b.Mailer.reset();
     }
   }
 
@@ -255,6 +282,41 @@ int CountGender(const std::string& people, char gender, const std::string& excep
     count += RecordAt(people, n).Gender() == gender && RecordAt(people, n).Name() != except;
   }
   return count;
+}
+
+// True once process `pid` has ended (gone, or a zombie nobody collects).
+bool Ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string fields;
+  if (!std::getline(stat, fields)) return true;
+  const std::size_t state = fields.rfind(") ");
+  return state != std::string::npos && state + 2 < fields.size() &&
+         (fields[state + 2] == 'Z' || fields[state + 2] == 'X');
+}
+
+// A test that dies without cleaning up (a crash, ctest's kill at its
+// timeout) takes the servers it started with it: no mailer is left
+// listening to trouble the next run.
+TEST(LeagueMailerTest, AServerStartedByATestDiesWithIt) {
+  int pids[2];
+  ASSERT_EQ(::pipe(pids), 0);
+  const pid_t test = ::fork();
+  ASSERT_GE(test, 0);
+  if (test == 0) {
+    ChildProcess server("/bin/sleep", {"60"}, ChildProcess::InputFrom::kDevNull,
+                        ChildProcess::OutputTo::kClosed);
+    const pid_t pid = server.Pid();
+    (void)!::write(pids[1], &pid, sizeof pid);
+    ::_exit(0);  // no destructor runs
+  }
+  ::close(pids[1]);
+  pid_t server = 0;
+  ASSERT_EQ(::read(pids[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
+  ::close(pids[0]);
+  ::waitpid(test, nullptr, 0);
+  for (int i = 0; i < 200 && !Ended(server); ++i) ::usleep(10000);
+  EXPECT_TRUE(Ended(server)) << "the server outlived its test";
+  if (!Ended(server)) ::kill(server, SIGKILL);
 }
 
 class LeagueTest : public ::testing::TestWithParam<int> {};

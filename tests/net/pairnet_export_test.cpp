@@ -9,6 +9,7 @@
 
 #include "members/retired_member.h"
 #include "net/league_export.h"
+#include "net/league_status.h"
 #include "net/net_files.h"
 #include "net/outgoing_queue.h"
 #include "tests/net/league_folder.h"
@@ -164,6 +165,20 @@ TEST_F(ExportTest, QueuedMessagesGoOnceToTheirBoardAndLaterOnesWait) {
   const OutgoingQueue next = ReadOutgoingQueue();
   ASSERT_EQ(next.Waiting.size(), 1u);
   EXPECT_EQ(next.Waiting[0].Message.Lines, std::vector<std::string>{"late"});
+
+  // status counts what went to each board and what waits for it.
+  std::ostringstream status;
+  ShowStatus(status);
+  EXPECT_NE(status.str().find("Dragon's Lair (21:1/100)\n  members held: 0\n  newest packet: none "
+                              "taken yet\n  messages: 0 received, 0 dropped (addressee gone), 2 "
+                              "sent, 0 waiting to go out\n"),
+            std::string::npos)
+      << status.str();
+  EXPECT_NE(status.str().find("Night Owl (21:1/102)\n  members held: 0\n  newest packet: none "
+                              "taken yet\n  messages: 0 received, 0 dropped (addressee gone), 1 "
+                              "sent, 1 waiting to go out\n"),
+            std::string::npos);
+  EXPECT_NE(status.str().find("\nMessages waiting to go out: 1\n"), std::string::npos);
 }
 
 TEST_F(ExportTest, DamagedQueueRecordsAreDroppedAndSaidSo) {

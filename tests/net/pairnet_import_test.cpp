@@ -92,6 +92,39 @@ TEST_F(ImportTest, AGoodPacketIsFiledWholeAndLeavesTheInbound) {
             std::string::npos);
 }
 
+// A message names its addressee in at most 25 characters, as the door's
+// queue holds them; a member here whose name is longer (a member file's
+// names may run to 40) gets the messages that give its first 25 with the
+// record's number, and no other.
+TEST_F(ImportTest, ALongNameIsKnownByItsFirst25Characters) {
+  const std::string longer = "Maximilian Aloysius Featherstonehaugh";  // 37
+  const std::string first25 = longer.substr(0, 25);
+  WriteMemberFile(board_.folder, {MakeMember("Lara Young", 'F'), MakeMember(longer, 'M'),
+                                  MakeMember(first25, 'M')});
+  struct Case {
+    std::uint16_t to_no;
+    std::string to_name;
+    bool delivered;
+  };
+  const Case cases[] = {
+      {2, first25, true},                // as the door's queue cut it
+      {3, first25, true},                // a name of exactly 25, whole
+      {2, longer.substr(0, 24), false},  // fewer than 25: the whole name or nothing
+      {2, first25.substr(0, 24) + "X", false},
+      {1, "Lara Youn", false},  // a name of fewer than 25 is matched whole
+  };
+  std::uint32_t sequence = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to_name);
+    const std::string mailbox = "dlog" + std::to_string(c.to_no) + ".dat";
+    board_.folder.Write(mailbox, "");
+    Arrive(PacketFrom(kBoardA, ++sequence, {}, {{c.to_no, c.to_name, "Kim", {"Hi"}}}));
+    ASSERT_EQ(Import(), 0) << err_.str();
+    EXPECT_EQ(Slurp(mailbox), c.delivered ? Block("Kim@Dragon's Lair", {"Hi"}) : "");
+  }
+  EXPECT_NE(Status().find("messages: 2 received, 3 dropped"), std::string::npos) << Status();
+}
+
 TEST_F(ImportTest, ASnapshotReplacesTheBoardsLastOneAndKeepsTheOthers) {
   Arrive(PacketFrom(kBoardA, 1,
                     {SnapshotEntry(1, "Old A One", 'F'), SnapshotEntry(2, "Old A Two", 'M')}));

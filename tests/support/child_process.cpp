@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -88,11 +89,17 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  const pid_t parent = ::getpid();
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
-    // The child starts with the default signal dispositions.
+    // The child starts with the default signal dispositions, and never
+    // outlives the test: killed when the test ends, however it ends (a
+    // crash, a timeout's kill), so that no server a test started is left
+    // running.
     ::signal(SIGPIPE, SIG_DFL);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
     if (on_terminal) {
       ::close(input_fd_);  // the master side belongs to the test
       ::close(output_fd_);
@@ -263,6 +270,14 @@ bool ChildProcess::Wait(double timeout_seconds, bool read_output) {
   while (ReadAvailable(100)) {
   }
   return true;
+}
+
+bool ChildProcess::Running() {
+  if (!ended_ && ::waitpid(pid_, &wait_status_, WNOHANG) == pid_) {
+    ended_ = true;
+    seconds_to_end_ = Now() - event_time_;
+  }
+  return !ended_;
 }
 
 bool ChildProcess::Exited() const { return ended_ && WIFEXITED(wait_status_); }

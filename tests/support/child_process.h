@@ -67,6 +67,9 @@ class ChildProcess {
   // `read_output` is false; false (and the child is killed) when it has not
   // ended within `timeout_seconds`.
   bool Wait(double timeout_seconds = 5, bool read_output = true);
+  // True while the child has not ended (a child that has ended is
+  // collected, as Wait would).
+  bool Running();
   bool Exited() const;
   int ExitStatus() const;  // -1 unless the child exited normally
   int EndSignal() const;   // the signal that ended the child, or -1
