@@ -65,7 +65,7 @@ void CheckedReplaceTail(int fd, off_t offset, std::string_view bytes) {
   if (offset < old_size) {
     const off_t kept = old_size - offset;
     overwritten.resize(kept < static_cast<off_t>(bytes.size()) ? static_cast<std::size_t>(kept)
-                                                              : bytes.size());
+                                                               : bytes.size());
     CheckedReadExactAt(fd, overwritten.data(), overwritten.size(), offset);
   }
   if (!bytes.empty()) CheckedWriteWholeAt(fd, bytes.data(), bytes.size(), offset);

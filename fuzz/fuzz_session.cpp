@@ -9,13 +9,13 @@
 
 #include "door/door_run.h"
 #include "doorkit/file_system.h"
+#include "doorkit/settings_file.h"
 #include "fuzz/fuzz_platform.h"
 #include "fuzz/memory_file_system.h"
 #include "fuzz/steered_faults.h"
 #include "matching/question_record.h"
 #include "members/person_record.h"
 #include "members/remote_member.h"
-#include "doorkit/settings_file.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ void Trace(const SessionRecord& session) {
     std::fprintf(stderr, "--- typed after the composer's prompt: \"%s\"\n", show(line).c_str());
   }
   if (const auto& failure = session.faults->LastFailure()) {
-    std::fprintf(stderr, "--- failed call: %s of %s\n", failure->call.c_str(), failure->name.c_str());
+    std::fprintf(stderr, "--- failed call: %s of %s\n", failure->call.c_str(),
+                 failure->name.c_str());
   }
   std::fprintf(stderr, "--- %d steered faults fired\n", session.faults->Fired());
   for (const auto& [name, bytes] : session.files->AllFiles()) {

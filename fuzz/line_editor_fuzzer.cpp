@@ -107,8 +107,8 @@ class ModelKeys {
 
 // One line as the rules have it, read from `keys` into a buffer holding
 // `before`, after `aborted`.
-Line ModelLine(FuzzPlatform& stream, ModelKeys& keys, int max_length, bool upper_case,
-               bool aborted, const std::string& before = "") {
+Line ModelLine(FuzzPlatform& stream, ModelKeys& keys, int max_length, bool upper_case, bool aborted,
+               const std::string& before = "") {
   Line line;
   if (aborted) {
     line.text = before;
@@ -146,8 +146,8 @@ Line ModelLine(FuzzPlatform& stream, ModelKeys& keys, int max_length, bool upper
 }
 
 [[noreturn]] void Differs(const char* what, const std::string& door, const std::string& model) {
-  std::fprintf(stderr, "\nline editor: %s differs: door \"%s\", model \"%s\"\n", what,
-               door.c_str(), model.c_str());
+  std::fprintf(stderr, "\nline editor: %s differs: door \"%s\", model \"%s\"\n", what, door.c_str(),
+               model.c_str());
   std::abort();
 }
 
@@ -163,10 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzPlatform model_stream(stream);
   ModelKeys model_keys(model_stream);
   const Line first = ModelLine(model_stream, model_keys, max_length, upper_case, false);
-  const Line second =
-      second_line
-          ? ModelLine(model_stream, model_keys, max_length, upper_case, first.aborted, first.text)
-          : Line{};
+  const Line second = second_line ? ModelLine(model_stream, model_keys, max_length, upper_case,
+                                              first.aborted, first.text)
+                                  : Line{};
 
   FuzzPlatform platform(stream);
   Platform* previous = InstallPlatform(&platform);

@@ -100,8 +100,13 @@ int MemoryFileSystem::Open(const std::string& path, int flags, mode_t /*mode*/) 
     }
     it = files_.emplace(name, std::string()).first;
   }
-  OpenFile file{name, access != O_WRONLY, access != O_RDONLY, (flags & O_APPEND) != 0, 0,
-                existed, existed ? it->second : std::string()};
+  OpenFile file{name,
+                access != O_WRONLY,
+                access != O_RDONLY,
+                (flags & O_APPEND) != 0,
+                0,
+                existed,
+                existed ? it->second : std::string()};
   if ((flags & O_TRUNC) && file.writable) it->second.clear();
   const int fd = next_fd_++;
   open_.emplace(fd, std::move(file));
@@ -154,8 +159,7 @@ ssize_t MemoryFileSystem::WriteBytes(OpenFile& file, const void* buffer, std::si
 ssize_t MemoryFileSystem::Write(int fd, const void* buffer, std::size_t count) {
   OpenFile* file = Descriptor(fd);
   if (file == nullptr) return -1;
-  const off_t at =
-      file->append ? static_cast<off_t>(files_[file->name].size()) : file->position;
+  const off_t at = file->append ? static_cast<off_t>(files_[file->name].size()) : file->position;
   const ssize_t n = WriteBytes(*file, buffer, count, at);
   if (n > 0) file->position = at + n;
   return n;

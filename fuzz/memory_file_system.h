@@ -67,8 +67,8 @@ class MemoryFileSystem final : public FileSystem {
     bool writable;
     bool append;
     off_t position = 0;
-    bool existed;           // the file was there when it was opened
-    std::string at_open;    // its content then
+    bool existed;         // the file was there when it was opened
+    std::string at_open;  // its content then
   };
   struct HeldLock {
     int fd;

@@ -35,88 +35,163 @@ struct Walk {
 const std::string kMenu = transcript::kMenuLines[0];
 const std::string kSavingText = transcript::Saving();
 const char* const kSaving = kSavingText.c_str();
-const char* const kMailShown = "Messages received since your last visit:\r\n\r\n"
-                               "-------------------------------------------------------------------------------\r\n"
-                               "Message from Mo Stone\r\n          Hello Jane\r\n";
+const char* const kMailShown =
+    "Messages received since your last visit:\r\n\r\n"
+    "-------------------------------------------------------------------------------\r\n"
+    "Message from Mo Stone\r\n          Hello Jane\r\n";
 const char* const kComposer = "[----------------------------------------------------------]";
 
 const Walk kWalks[] = {
-    {"quit", 0, {kMailShown, "[PAUSE]", transcript::kMenuLines[0], ">Q", kSaving}, {{"dlog1.dat", ""}}},
+    {"quit",
+     0,
+     {kMailShown, "[PAUSE]", transcript::kMenuLines[0], ">Q", kSaving},
+     {{"dlog1.dat", ""}}},
     // the line goes after the last 5 (its echo is lost with it)
     {"hangup", 0, {kMailShown, ">4", ">55"}, {}, {"What is your weight?", kSaving}},
-    {"females", 0,
-     {kMailShown, ">2", "Do you want to proceed anyway? Yes", "Here is the list of compatable people found:",
-      " 1- Ann Berg", "Selection 3:", "  Name:         Ann Berg", "a message? (y/n):No",
-      "Here is the list", transcript::kMenuLines[0], kSaving}},
-    {"males_and_a_message", 0,
-     {kMailShown, ">3", "Here is the list", " 1- ", "Selection 2:", "Would you like to send \"Mo Stone\" a message? (y/n):Yes",
-      kComposer, "Hello Mo\r\nsecond line\r\n\r\n\r\nMessage sent...", "Here is the list", kSaving},
-     {{"dlog2.dat", "Message from Jane Doe\r\n          Hello Mo\r\n          second line\r\n---"}}},
-    {"client_viewer", 0,
-     {kMailShown, ">6", "Selection 1:", "Command->.", "Selection 2:", "Command->.", "Selection 3:",
-      "Command->,", "Command->,", "Command->[", "Command->]", "Command->{", "Command->}",
-      "Command-><", "Command->>", "Command->G", "Which person? >ANN",
-      "Do you mean \"Ann Berg\"? (y/n/q):Yes", "Selection 3:", "Command->M", kComposer,
-      "Hi Ann\r\n\r\n\r\nMessage sent...", "Command->Q", transcript::kMenuLines[0], kSaving},
+    {"females",
+     0,
+     {kMailShown, ">2", "Do you want to proceed anyway? Yes",
+      "Here is the list of compatable people found:", " 1- Ann Berg",
+      "Selection 3:", "  Name:         Ann Berg", "a message? (y/n):No", "Here is the list",
+      transcript::kMenuLines[0], kSaving}},
+    {"males_and_a_message",
+     0,
+     {kMailShown, ">3", "Here is the list", " 1- ",
+      "Selection 2:", "Would you like to send \"Mo Stone\" a message? (y/n):Yes", kComposer,
+      "Hello Mo\r\nsecond line\r\n\r\n\r\nMessage sent...", "Here is the list", kSaving},
+     {{"dlog2.dat",
+       "Message from Jane Doe\r\n          Hello Mo\r\n          second line\r\n---"}}},
+    {"client_viewer",
+     0,
+     {kMailShown,
+      ">6",
+      "Selection 1:",
+      "Command->.",
+      "Selection 2:",
+      "Command->.",
+      "Selection 3:",
+      "Command->,",
+      "Command->,",
+      "Command->[",
+      "Command->]",
+      "Command->{",
+      "Command->}",
+      "Command-><",
+      "Command->>",
+      "Command->G",
+      "Which person? >ANN",
+      "Do you mean \"Ann Berg\"? (y/n/q):Yes",
+      "Selection 3:",
+      "Command->M",
+      kComposer,
+      "Hi Ann\r\n\r\n\r\nMessage sent...",
+      "Command->Q",
+      transcript::kMenuLines[0],
+      kSaving},
      {{"dlog3.dat", "Message from Jane Doe\r\n          Hi Ann\r\n---"}}},
-    {"own_mail", 0,
+    {"own_mail",
+     0,
      {kMailShown, ">5", "Selection 1:", "Would you like to send \"Jane Doe\" a message? (y/n):Yes",
       kComposer, "to myself", "Message sent...", ">7",
-      "Messages received since your last visit:\r\n\r\n------", "Hello Jane", "Message from Jane Doe\r\n          to myself",
-      "[PAUSE]", ">5", "after the display", "Message sent...", kSaving},
+      "Messages received since your last visit:\r\n\r\n------", "Hello Jane",
+      "Message from Jane Doe\r\n          to myself", "[PAUSE]", ">5", "after the display",
+      "Message sent...", kSaving},
      // the caller's own mailbox keeps only what arrived after its last display
-     {{"dlog1.dat", "-------------------------------------------------------------------------------\r\n"
-                    "Message from Jane Doe\r\n          after the display\r\n"
-                    "-------------------------------------------------------------------------------\r\n"}}},
-    {"form", 0,
+     {{"dlog1.dat",
+       "-------------------------------------------------------------------------------\r\n"
+       "Message from Jane Doe\r\n          after the display\r\n"
+       "-------------------------------------------------------------------------------\r\n"}}},
+    {"form",
+     0,
      {kMailShown, ">4", "Time for some info...", "What is your phone number?", ">555-0199",
-      "What is your weight?", "What is your height?", "What is your hair color?", "What is your eye color?",
-      "What is your skin color?", "What is your age/birthdate?", "Please enter a one line description",
-      ">Likes long walks.", ">5", "  Phone number: 555-0199", "  Weight:       150", "Likes long walks.",
-      kSaving}},
+      "What is your weight?", "What is your height?", "What is your hair color?",
+      "What is your eye color?", "What is your skin color?", "What is your age/birthdate?",
+      "Please enter a one line description", ">Likes long walks.", ">5", "  Phone number: 555-0199",
+      "  Weight:       150", "Likes long walks.", kSaving}},
     // the line limit ends the form at the height; the fields before it are kept
-    {"form_interrupted", 0, {kMailShown, ">4", "What is your height?", ">5'9"},
-     {}, {"What is your hair color?", kSaving}},
-    {"form_hangup", 0, {kMailShown, ">4", "What is your phone number?", ">55"}, {}, {"What is your weight?"}},
-    {"questionnaire", 0,
+    {"form_interrupted",
+     0,
+     {kMailShown, ">4", "What is your height?", ">5'9"},
+     {},
+     {"What is your hair color?", kSaving}},
+    {"form_hangup",
+     0,
+     {kMailShown, ">4", "What is your phone number?", ">55"},
+     {},
+     {"What is your weight?"}},
+    {"questionnaire",
+     0,
      {kMailShown, ">1", "Which number do you wish to start on?", "(1-47)->1",
       "The information you give in this section is confidential.", "Question #1:", "Question 1?",
       "4: Choice 4", ">1", "Question #47:", ">3", transcript::kMenuLines[0], kSaving}},
-    {"questionnaire_quit_part_way", 0,
-     {kMailShown, ">1", "(1-47)->45", "Question #45:", ">4", "Question #46:", ">0", transcript::kMenuLines[0]},
-     {}, {"Question #47:"}},
-    {"line_editing", 0,
-     {kMailShown, ">4", ">ab\b \bc\b \b\b \bxyz\b \b\r\n", "What is your weight?", transcript::kMenuLines[0],
-      kSaving}},
+    {"questionnaire_quit_part_way",
+     0,
+     {kMailShown, ">1", "(1-47)->45", "Question #45:", ">4", "Question #46:", ">0",
+      transcript::kMenuLines[0]},
+     {},
+     {"Question #47:"}},
+    {"line_editing",
+     0,
+     {kMailShown, ">4", ">ab\b \bc\b \b\b \bxyz\b \b\r\n", "What is your weight?",
+      transcript::kMenuLines[0], kSaving}},
     // 301 s after the line began: the session winds down, silently
     {"line_limit", 0, {kMailShown, ">1", "(1-47)->1"}, {}, {"Question #1:", kSaving}},
     // 599 s for the line, but Ctrl-A restarted its clock half-way
-    {"line_limit_ctrl_a", 0, {kMailShown, ">1", "(1-47)->1", "Question #1:", ">2", "Question #2:", ">0", transcript::kMenuLines[0], kSaving}},
+    {"line_limit_ctrl_a",
+     0,
+     {kMailShown, ">1", "(1-47)->1", "Question #1:", ">2", "Question #2:", ">0",
+      transcript::kMenuLines[0], kSaving}},
     // a line begun at 23:59:55 and ended 30 minutes later, after midnight
-    {"line_limit_across_midnight", 0, {kMailShown, ">1", "(1-47)->1"}, {}, {"Question #1:", kSaving}},
+    {"line_limit_across_midnight",
+     0,
+     {kMailShown, ">1", "(1-47)->1"},
+     {},
+     {"Question #1:", kSaving}},
     // a session begun at 23:59:55: its hour is up after midnight
-    {"midnight", 0,
+    {"midnight",
+     0,
      {kMailShown, ">1", "Question #1:", ">1", "Question #2:", ">1", "Question #3:", ">1",
       "Question #4:", "Time expired."},
-     {}, {kSaving}},
+     {},
+     {kSaving}},
     // an hour and a half at the menu
-    {"time_limit", 0, {kMailShown, "[PAUSE]", "Time expired."}, {}, {transcript::kMenuLines[0], kSaving}},
+    {"time_limit",
+     0,
+     {kMailShown, "[PAUSE]", "Time expired."},
+     {},
+     {transcript::kMenuLines[0], kSaving}},
     // keys typed ahead: the first space stops the display, the second goes to
     // the pause prompt; 7 shows the mail again, whole
-    {"typed_ahead", 0, {"Messages received since your last visit:", "[PAUSE]", ">7", kMailShown, "[PAUSE]", ">Q"}},
+    {"typed_ahead",
+     0,
+     {"Messages received since your last visit:", "[PAUSE]", ">7", kMailShown, "[PAUSE]", ">Q"}},
     // a message the caller never typed is never sent: the line went after "y"
-    {"message_never_typed", 0,
-     {"Please enter a one line description", ">MY-DESCRIPTION-NOT-A-MESSAGE", ">3", "Selection 2:",
-      "a message? (y/n):"},
-     {{"dlog2.dat", "Message from Jane Doe\r\n-------"}}, {"Message sent..."}},
+    {"message_never_typed",
+     0,
+     {"Please enter a one line description", ">MY-DESCRIPTION-NOT-A-MESSAGE", ">3",
+      "Selection 2:", "a message? (y/n):"},
+     {{"dlog2.dat", "Message from Jane Doe\r\n-------"}},
+     {"Message sent..."}},
     // a day at a hotkey prompt uses up a session of an hour
-    {"time_limit_after_a_day", 0, {transcript::kMenuLines[0], ">", "Time expired."}, {}, {"Selection 1:"}},
-    {"full_disk_at_a_message", 101,
-     {kMailShown, ">3", "Selection 2:", kComposer, "Hello Mo", "Runtime error 101: disk write error\r\n"},
-     {{"dlog2.dat", ""}}, {"Message sent..."}},
-    {"write_fails_at_the_save", 101, {kMailShown, ">Q", kSaving, "Runtime error 101: disk write error\r\n"},
+    {"time_limit_after_a_day",
+     0,
+     {transcript::kMenuLines[0], ">", "Time expired."},
+     {},
+     {"Selection 1:"}},
+    {"full_disk_at_a_message",
+     101,
+     {kMailShown, ">3", "Selection 2:", kComposer, "Hello Mo",
+      "Runtime error 101: disk write error\r\n"},
+     {{"dlog2.dat", ""}},
+     {"Message sent..."}},
+    {"write_fails_at_the_save",
+     101,
+     {kMailShown, ">Q", kSaving, "Runtime error 101: disk write error\r\n"},
      {{"dlog1.dat", "Hello Jane"}}},
-    {"open_fails_at_the_display", 0, {kMailShown, ">7", "Messages received since your last visit:\r\n\r\nFile not found.", "[PAUSE]", ">Q", kSaving}},
+    {"open_fails_at_the_display",
+     0,
+     {kMailShown, ">7", "Messages received since your last visit:\r\n\r\nFile not found.",
+      "[PAUSE]", ">Q", kSaving}},
 };
 
 void PrintTo(const Walk& walk, std::ostream* os) { *os << walk.seed; }
@@ -194,38 +269,46 @@ TEST(SeedWalks, ThePropertiesSeeWrongResults) {
     const char* property;
   };
   const Case cases[] = {
-      {"a block from someone else", [&](MemoryFileSystem& fs) {
+      {"a block from someone else",
+       [&](MemoryFileSystem& fs) {
          fs.Put("dlog2.dat", hyphens + "\r\nMessage from Mo Stone\r\n" + hyphens + "\r\n");
-       }, "mailboxes"},
-      {"a line the caller never typed", [&](MemoryFileSystem& fs) {
+       },
+       "mailboxes"},
+      {"a line the caller never typed",
+       [&](MemoryFileSystem& fs) {
          fs.Put("dlog3.dat", hyphens + "\r\nMessage from Jane Doe\r\n          not typed\r\n" +
                                  hyphens + "\r\n");
-       }, "mailboxes"},
-      {"a block without its closing line", [&](MemoryFileSystem& fs) {
+       },
+       "mailboxes"},
+      {"a block without its closing line",
+       [&](MemoryFileSystem& fs) {
          fs.Put("dlog4.dat", hyphens + "\r\nMessage from Jane Doe\r\n");
-       }, "mailboxes"},
-      {"the shown mail kept", [&](MemoryFileSystem& fs) {
+       },
+       "mailboxes"},
+      {"the shown mail kept",
+       [&](MemoryFileSystem& fs) {
          fs.Put("dlog1.dat", *fs.Find("dlog1.dat") + hyphens + "\r\nMessage from Mo Stone\r\n" +
                                  hyphens + "\r\n");
-       }, "mailboxes"},
+       },
+       "mailboxes"},
       {"another member's record changed", record_byte(3, 45, 'x'), "member file"},
       {"the header changed", record_byte(0, 7, 1), "member file"},
       {"an answer of 7 saved", record_byte(1, 260, 7), "member file"},
-      {"the member file one record longer", [](MemoryFileSystem& fs) {
+      {"the member file one record longer",
+       [](MemoryFileSystem& fs) {
          fs.Put("people.dat", *fs.Find("people.dat") + std::string(321, '\0'));
-       }, "member file"},
-      {"the question file changed", [](MemoryFileSystem& fs) {
-         fs.Put("query.dat", *fs.Find("query.dat") + "x");
-       }, "hygiene"},
+       },
+       "member file"},
+      {"the question file changed",
+       [](MemoryFileSystem& fs) { fs.Put("query.dat", *fs.Find("query.dat") + "x"); }, "hygiene"},
       {"a file no session writes", [](MemoryFileSystem& fs) { fs.Put("stray.txt", ""); },
        "hygiene"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> broken;
-    SetPropertyHandler([&](std::string_view property, const std::string&) {
-      broken.emplace_back(property);
-    });
+    SetPropertyHandler(
+        [&](std::string_view property, const std::string&) { broken.emplace_back(property); });
     RunSession(BoardFiles(), Seed("quit"), kChainName, SessionTarget::kSession, c.change);
     SetPropertyHandler(nullptr);
     EXPECT_NE(std::find(broken.begin(), broken.end(), c.property), broken.end());

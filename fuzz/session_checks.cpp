@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <vector>
 
 #include "doorkit/door_session.h"
 #include "doorkit/run_error.h"
+#include "doorkit/screen_clear.h"
+#include "doorkit/settings_file.h"
 #include "doorkit/text_lines.h"
 #include "fuzz/fuzz_platform.h"
 #include "fuzz/memory_file_system.h"
 #include "fuzz/steered_faults.h"
-#include "matching/question_record.h"
-#include "doorkit/screen_clear.h"
-#include "doorkit/settings_file.h"
 #include "mail/outgoing_mail.h"
+#include "matching/question_record.h"
 #include "members/person_record.h"
 #include "members/remote_member.h"
 #include "tests/support/transcript.h"
@@ -85,7 +85,7 @@ std::string LogName() {
 // --- the member file -------------------------------------------------------
 
 struct CallerSlot {
-  long number = 0;        // the caller's record number; 0 for none
+  long number = 0;         // the caller's record number; 0 for none
   bool registers = false;  // the lookup finds no record of that name
 };
 
@@ -209,8 +209,7 @@ void CheckMailbox(const std::string& name, const std::string* before, const std:
     // blocks, or all of it), from the front: what stays is a tail of the
     // text the mailbox held, from the start of a line, and blocks from the
     // caller that arrived later.
-    const std::string_view kept =
-        before == nullptr ? std::string_view() : TextBeforeCtrlZ(*before);
+    const std::string_view kept = before == nullptr ? std::string_view() : TextBeforeCtrlZ(*before);
     std::string problem = BlocksProblem(*after, typed);
     for (std::size_t at = 0; !problem.empty() && at < kept.size();) {
       const std::string_view tail = kept.substr(at);
@@ -222,9 +221,9 @@ void CheckMailbox(const std::string& name, const std::string* before, const std:
       at = cr + (kept.substr(cr, 2) == "\r\n" ? 2 : 1);
     }
     if (!problem.empty()) {
-      PropertyFailed("mailboxes", "the caller's " + name +
-                                      " is no tail of what it held followed by new blocks: " +
-                                      problem);
+      PropertyFailed("mailboxes",
+                     "the caller's " + name +
+                         " is no tail of what it held followed by new blocks: " + problem);
     }
     return;
   }
@@ -261,7 +260,8 @@ void CheckOutgoing(const std::string* before, const std::string* after, const st
     OutgoingMessage m;
     std::memcpy(&m, after->data() + at, sizeof m);
     const std::string where = "league-out.dat record " + std::to_string(at / kOutgoingMessageSize);
-    if (std::string_view(m.Magic, 4) != kOutgoingMagic) PropertyFailed("league", where + ": no magic");
+    if (std::string_view(m.Magic, 4) != kOutgoingMagic)
+      PropertyFailed("league", where + ": no magic");
     if (m.FromName.View() != DoorSession.DoorInfo.UserName.View()) {
       PropertyFailed("league", where + ": from \"" + Shown(m.FromName.View()) + "\"");
     }
@@ -277,11 +277,11 @@ void CheckOutgoing(const std::string* before, const std::string* after, const st
          r += kRemoteMemberRecordSize) {
       RemoteMemberRecord to;
       std::memcpy(&to, league->data() + r, sizeof to);
-      addressee = addressee || (to.Person.Name.View() == m.ToName.View() &&
-                                std::memcmp(to.RemoteNo, m.ToNo, 2) == 0 &&
-                                std::memcmp(to.Zone, m.Zone, 2) == 0 &&
-                                std::memcmp(to.Net, m.Net, 2) == 0 &&
-                                std::memcmp(to.Node, m.Node, 2) == 0);
+      addressee =
+          addressee ||
+          (to.Person.Name.View() == m.ToName.View() && std::memcmp(to.RemoteNo, m.ToNo, 2) == 0 &&
+           std::memcmp(to.Zone, m.Zone, 2) == 0 && std::memcmp(to.Net, m.Net, 2) == 0 &&
+           std::memcmp(to.Node, m.Node, 2) == 0);
     }
     if (!addressee) PropertyFailed("league", where + ": to nobody of league.dat");
   }
@@ -303,9 +303,9 @@ std::set<unsigned char> BytesFromFiles(const Files& files) {
       for (std::size_t at = 0; at + kPersonRecordSize <= content.size(); at += kPersonRecordSize) {
         PersonRecord r;
         std::memcpy(&r, content.data() + at, kPersonRecordSize);
-        for (auto text : {r.Name.View(), r.Phone.View(), r.SkinColor.View(), r.Height.View(),
-                          r.Weight.View(), r.HairColor.View(), r.EyeColor.View(), r.Age.View(),
-                          r.Description.View()}) {
+        for (auto text :
+             {r.Name.View(), r.Phone.View(), r.SkinColor.View(), r.Height.View(), r.Weight.View(),
+              r.HairColor.View(), r.EyeColor.View(), r.Age.View(), r.Description.View()}) {
           AddText(bytes, text);
         }
         bytes.insert(static_cast<unsigned char>(r.Gender));
@@ -403,7 +403,8 @@ void CheckEnd(const SessionRecord& session) {
   }
   bool documented = false;
   for (int code : kDocumentedErrors) documented = documented || code == status;
-  if (!documented) PropertyFailed("ends", "exit status " + std::to_string(status) + " is no documented error");
+  if (!documented)
+    PropertyFailed("ends", "exit status " + std::to_string(status) + " is no documented error");
   if (platform.LastWrite() != RunErrorLine(status)) {
     PropertyFailed("ends", "status " + std::to_string(status) + " but the last write was \"" +
                                Shown(platform.LastWrite()) + "\"");
@@ -420,10 +421,10 @@ void CheckEnd(const SessionRecord& session) {
     const bool same = failure->existed ? now != nullptr && *now == failure->before
                                        : now == nullptr || now->empty();
     if (!same) {
-      PropertyFailed("faults", "after run-time error " + std::to_string(status) + " from a failed " +
-                                   failure->call + " of " + failure->name + " it holds \"" +
-                                   Shown(now == nullptr ? "" : *now) + "\", not \"" +
-                                   Shown(failure->before) + "\"");
+      PropertyFailed("faults", "after run-time error " + std::to_string(status) +
+                                   " from a failed " + failure->call + " of " + failure->name +
+                                   " it holds \"" + Shown(now == nullptr ? "" : *now) +
+                                   "\", not \"" + Shown(failure->before) + "\"");
     }
   }
 }
@@ -556,8 +557,10 @@ void CheckSession(const SessionRecord& session) {
     } else if (name == kOutgoingMailFileName) {
       CheckOutgoing(was, now, Find(before, kRemoteMemberFileName), typed);
     } else if (was == nullptr || now == nullptr || *was != *now) {
-      PropertyFailed("hygiene", "the file " + name + (was == nullptr ? " was created" :
-                                                      now == nullptr ? " was removed" : " changed"));
+      PropertyFailed("hygiene", "the file " + name +
+                                    (was == nullptr   ? " was created"
+                                     : now == nullptr ? " was removed"
+                                                      : " changed"));
     }
   }
 }

@@ -7,9 +7,9 @@
 namespace {
 
 constexpr int kErrors[8] = {EIO, ENOSPC, EACCES, ENOENT, EMFILE, EBADF, EDQUOT, EPERM};
-constexpr const char* kCallNames[] = {"open", "read", "write", "seek", "stat", "truncate",
-                                      "close", "lock", "unlock", "sync", "short write",
-                                      "write part-way", "full disk", "rename or unlink"};
+constexpr const char* kCallNames[] = {
+    "open", "read",   "write", "seek",        "stat",           "truncate",  "close",
+    "lock", "unlock", "sync",  "short write", "write part-way", "full disk", "rename or unlink"};
 
 }  // namespace
 

@@ -69,8 +69,23 @@ class SteeredFaults final : public FileSystem {
   int Unlock(int fd, off_t start, off_t length) override;
 
  private:
-  enum Call { kOpen, kRead, kWrite, kSeek, kStat, kTruncate, kClose, kLock, kUnlock, kSync,
-              kShortWrite, kStopShort, kFullDisk, kRenameOrUnlink, kCalls };
+  enum Call {
+    kOpen,
+    kRead,
+    kWrite,
+    kSeek,
+    kStat,
+    kTruncate,
+    kClose,
+    kLock,
+    kUnlock,
+    kSync,
+    kShortWrite,
+    kStopShort,
+    kFullDisk,
+    kRenameOrUnlink,
+    kCalls
+  };
   struct Armed {
     Call call;
     int countdown;  // calls of that kind still to pass
