@@ -278,8 +278,8 @@ TEST_F(LeagueSessionTest, TheClientViewerAndTheNameSearchStayLocal) {
   Type(caller, keys);
   const std::string out = RunSession(caller);
   EXPECT_EQ(out, baseline);
-  EXPECT_EQ(out.find("Remote"), std::string::npos) << "no member of another board (the echo is "
-                                                    "upper-cased)";
+  // (The door echoes the typed name upper-cased.)
+  EXPECT_EQ(out.find("Remote"), std::string::npos) << "no member of another board";
 }
 
 // A full disk under the queue: no "Message sent...", error 101, and the
