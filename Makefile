@@ -82,9 +82,11 @@ release: deps
 # that does not hold) is written to build-fuzz/findings/ and ends the run
 # with an error; each target's log is build-fuzz/NAME.log. The targets run
 # in an empty folder, build-fuzz/run; after them that folder must still be
-# empty, nothing in the clone (outside build-fuzz) may be newer than the
-# start of the run, and the top of the file system must hold no new name. A new target is one
-# more name here and one more line in fuzz/CMakeLists.txt.
+# empty, nothing in the clone (outside build-fuzz and .git, whose objects a
+# local clone shares with the repository it came from, so that git work there
+# touches them) may be newer than the start of the run, and the top of the
+# file system must hold no new name. A new target is one more name here and
+# one more line in fuzz/CMakeLists.txt.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := session drop_file member_file question_file mailbox question_text league_packet \
@@ -113,7 +115,7 @@ fuzz: fuzz-build
 	    "$$(grep -a -o 'exec_per_sec: *[0-9]*' "$(FUZZ_DIR)/$$t.log" | tr -s ' ') executions/s"; \
 	done; \
 	outside="$$(ls -A "$$run"; ls -A / | grep -vxF "$$root" | sed 's|^|/|'; \
-	  find "$(CURDIR)" -path "$(FUZZ_DIR)" -prune -o -newer "$$stamp" -print)"; \
+	  find "$(CURDIR)" \( -path "$(FUZZ_DIR)" -o -path "$(CURDIR)/.git" \) -prune -o -newer "$$stamp" -print)"; \
 	if [ -n "$$outside" ]; then \
 	  echo "fuzz: the fuzz runs created or changed files outside their folder:"; \
 	  echo "$$outside"; exit 1; \
