@@ -27,6 +27,20 @@ constexpr const char* kUsage =
     "       pairnet [-C DIR] status\n"
     "       pairnet --help | --version\n";
 
+// The first word of the command line that is neither an option nor the
+// folder of -C: the command asked for ("" for none).
+std::string CommandWord(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "-C" || word == "--directory") {
+      ++i;
+    } else if (!word.starts_with("-")) {
+      return word;
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +63,12 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "pairnet: " << e.what() << "\n" << kUsage;
+    const std::string command = CommandWord(argc, argv);
+    if (!command.empty() && command != "export" && command != "import" && command != "status") {
+      std::cerr << "pairnet: " << command << ": no such command\n" << kUsage;
+    } else {
+      std::cerr << "pairnet: " << e.what() << "\n" << kUsage;
+    }
     return kUsageError;
   }
 
