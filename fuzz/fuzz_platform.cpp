@@ -57,8 +57,17 @@ Platform::Wait FuzzPlatform::WaitForByte(unsigned char& key, double deadline) {
   if (elapsed_ > deadline) return Wait::kDeadline;  // the key comes after the deadline
   key = static_cast<unsigned char>(keys_[0]);
   keys_.remove_prefix(key == 0xFF ? 2 : 1);  // 0xFF 0xFF is the key 0xFF
+  reads_.emplace_back(sent_.size(), key);
   Advance();
   return Wait::kByte;
+}
+
+std::string FuzzPlatform::KeysReadAfter(std::size_t sent) const {
+  std::string keys;
+  for (const auto& [at, key] : reads_) {
+    if (at >= sent) keys += static_cast<char>(key);
+  }
+  return keys;
 }
 
 bool FuzzPlatform::ByteWaiting() { return gone_ || !paused_; }

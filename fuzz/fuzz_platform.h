@@ -27,6 +27,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "doorkit/platform.h"
 
@@ -71,6 +73,9 @@ class FuzzPlatform final : public Platform {
   bool TimeExpiredSent() const { return expired_; }
   // Told by the door kit: a file lock is held now.
   bool HoldingLock() const { return holding_lock_; }
+  // The keys the door read once the first `sent` bytes of Sent() had been
+  // sent, in order.
+  std::string KeysReadAfter(std::size_t sent) const;
 
   // Called with every write (for checks that must look at the moment of a
   // write, such as the clock when the main menu is shown) and before every
@@ -97,4 +102,6 @@ class FuzzPlatform final : public Platform {
   std::string sent_;
   std::string last_write_;
   std::string delivered_;
+  // Each key read, with the size of Sent() when it was read.
+  std::vector<std::pair<std::size_t, unsigned char>> reads_;
 };

@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/door_session.h"
+#include "doorkit/run_error.h"
+#include "fuzz/fuzz_platform.h"
 #include "fuzz/fuzz_session.h"
 #include "fuzz/memory_file_system.h"
+#include "fuzz/steered_faults.h"
 #include "tests/support/transcript.h"
 
 namespace {
@@ -312,6 +316,149 @@ TEST(SeedWalks, ThePropertiesSeeWrongResults) {
     RunSession(BoardFiles(), Seed("quit"), kChainName, SessionTarget::kSession, c.change);
     SetPropertyHandler(nullptr);
     EXPECT_NE(std::find(broken.begin(), broken.end(), c.property), broken.end());
+  }
+}
+
+// The checks made at a key read, at a write and at the end see a wrong
+// result too: each case acts as a faulty door would on a platform of its
+// own, then the session is checked; each breaks the property named, and
+// the sound counterparts break none.
+TEST(SeedWalks, TheChecksOfReadsWritesAndEndsSeeWrongResults) {
+  const std::string menu = transcript::Line(transcript::kMenuLines[0]);
+  const std::string prompt = std::string(kComposer) + "\r\n";
+  const std::string hyphens(79, '-');
+  auto block = [&](const std::string& line) {
+    return hyphens + "\r\nMessage from Jane Doe\r\n          " + line + "\r\n" + hyphens + "\r\n";
+  };
+  struct Door {
+    FuzzPlatform& platform;
+    MemoryFileSystem& files;
+    const SessionRecord& session;
+    void Read() {
+      unsigned char key = 0;
+      platform.WaitForByte(key, 1e12);
+    }
+    void End(int status) {
+      try {
+        platform.Ending(status);
+      } catch (const ProgramEnded&) {
+      }
+    }
+  };
+  struct Case {
+    const char* what;
+    const char* keys;  // 0xFF 0x07 moves the clock an hour on
+    SessionTarget target;
+    std::function<void(Door&)> act;
+    const char* property;  // "" for none
+  };
+  const Case cases[] = {
+      {"the main menu an hour into a session of ten minutes", "a\xff\x07z", SessionTarget::kSession,
+       [&](Door& d) {
+         d.Read();
+         CheckWrite(d.session, menu);
+       },
+       "time"},
+      {"the main menu within the limit", "a\xff\x07z", SessionTarget::kSession,
+       [&](Door& d) { CheckWrite(d.session, menu); }, ""},
+      {"a third key read after \"Time expired.\"", "abcz", SessionTarget::kSession,
+       [](Door& d) {
+         d.platform.WriteBytes("Time expired.\r\n");
+         for (int n = 0; n < 3; ++n) d.Read();
+       },
+       "time"},
+      {"two key reads after \"Time expired.\"", "abcz", SessionTarget::kSession,
+       [](Door& d) {
+         d.platform.WriteBytes("Time expired.\r\n");
+         for (int n = 0; n < 2; ++n) d.Read();
+       },
+       ""},
+      {"a key read while a file lock is held", "az", SessionTarget::kSession,
+       [](Door& d) {
+         d.platform.HoldingFileLock(true);
+         d.Read();
+         d.platform.HoldingFileLock(false);
+       },
+       "hygiene"},
+      {"an exit status no one documents", "z", SessionTarget::kFile,
+       [](Door& d) {
+         d.platform.WriteBytes(RunErrorLine(7));
+         d.End(7);
+       },
+       "ends"},
+      {"a write after the run-time error report", "z", SessionTarget::kFile,
+       [](Door& d) {
+         d.platform.WriteBytes(RunErrorLine(101));
+         d.platform.WriteBytes("\r\n");
+         d.End(101);
+       },
+       "ends"},
+      {"a run-time error on a sound board that no fault caused", "z", SessionTarget::kSession,
+       [](Door& d) {
+         d.platform.WriteBytes(RunErrorLine(101));
+         d.End(101);
+       },
+       "ends"},
+      {"a run-time error reported when a file is the fuzzer's", "z", SessionTarget::kFile,
+       [](Door& d) {
+         d.platform.WriteBytes(RunErrorLine(101));
+         d.End(101);
+       },
+       ""},
+      // A message stored of a line the composer echoed: the echo is the
+      // door's, the keys are the caller's.
+      {"a line echoed after the composer's prompt but never keyed", "Hi\rz",
+       SessionTarget::kSession,
+       [&](Door& d) {
+         d.platform.WriteBytes(prompt);
+         for (int n = 0; n < 3; ++n) d.Read();
+         d.platform.WriteBytes("Hello\r\n\r\n");
+         d.files.Put("dlog2.dat", block("Hello"));
+       },
+       "mailboxes"},
+      {"a line keyed before the composer's prompt, echoed after it", "Hi\rz",
+       SessionTarget::kSession,
+       [&](Door& d) {
+         for (int n = 0; n < 3; ++n) d.Read();
+         d.platform.WriteBytes(prompt + "Hi\r\n\r\n");
+         d.files.Put("dlog2.dat", block("Hi"));
+       },
+       "mailboxes"},
+      {"a line keyed after the prompt, erasures and all", "Hx\bi\rz", SessionTarget::kSession,
+       [&](Door& d) {
+         d.platform.WriteBytes(prompt);
+         for (int n = 0; n < 5; ++n) d.Read();
+         d.platform.WriteBytes("Hx\b \bi\r\n\r\n");
+         d.files.Put("dlog2.dat", block("Hi"));
+       },
+       ""},
+  };
+  const auto board = BoardFiles();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorSession.DoorInfo.UserName.Assign("Jane Doe");
+    DoorSession.DoorInfo.TimeLimit = 600;
+    MemoryFileSystem files(board);
+    SteeredFaults faults(files);
+    FuzzPlatform platform(c.keys, &faults);
+    const SessionRecord session{c.target, board, &files, &platform, &faults};
+    platform.on_read = [&] { CheckRead(session); };
+    std::vector<std::string> broken;
+    SetPropertyHandler([&](std::string_view property, const std::string& detail) {
+      broken.push_back(std::string(property) + ": " + detail);
+    });
+    Door door{platform, files, session};
+    c.act(door);
+    platform.on_read = nullptr;
+    CheckSession(session);
+    SetPropertyHandler(nullptr);
+    if (std::string_view(c.property).empty()) {
+      EXPECT_TRUE(broken.empty()) << broken.front();
+    } else {
+      EXPECT_TRUE(std::any_of(broken.begin(), broken.end(), [&](const std::string& b) {
+        return b.starts_with(std::string(c.property) + ": ");
+      })) << (broken.empty() ? "none broken" : broken.front());
+    }
   }
 }
 

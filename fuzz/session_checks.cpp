@@ -443,33 +443,65 @@ void PropertyFailed(std::string_view property, const std::string& detail) {
   std::abort();
 }
 
-std::vector<std::string> TypedMessageLines(std::string_view sent) {
-  std::vector<std::string> typed;
+namespace {
+
+// Calls `line(text, prompt_end)` for each line the echo shows typed after a
+// composer's prompt that ended at `prompt_end` of `sent`.
+template <typename Visit>
+void ForEachTypedLine(std::string_view sent, Visit line) {
   for (std::size_t at = sent.find(kRuler); at != std::string_view::npos;
        at = sent.find(kRuler, at)) {
     at += kRuler.size();
+    const std::size_t prompt_end = at;
     for (int n = 0; n < 5 && at < sent.size(); ++n) {
-      std::string line;
+      std::string text;
       bool ended = false;
       while (at < sent.size()) {
         if (sent.substr(at, 3) == "\b \b") {
-          if (!line.empty()) line.pop_back();
+          if (!text.empty()) text.pop_back();
           at += 3;
         } else if (sent.substr(at, 2) == "\r\n") {
           at += 2;
           ended = true;
           break;
         } else if (sent[at] >= 32 && sent[at] <= 126) {
-          line += sent[at++];
+          text += sent[at++];
         } else {
           break;
         }
       }
-      if (!line.empty()) typed.push_back(line);
-      if (!ended || line.size() < 2) break;
+      if (!text.empty()) line(text, prompt_end);
+      if (!ended || text.size() < 2) break;
     }
   }
+}
+
+// `text` can be made of `keys` by leaving keys out (the erased ones, the
+// control keys).
+bool TypedFrom(std::string_view text, std::string_view keys) {
+  std::size_t k = 0;
+  for (char c : text) {
+    k = keys.find(c, k);
+    if (k == std::string_view::npos) return false;
+    ++k;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> TypedMessageLines(std::string_view sent) {
+  std::vector<std::string> typed;
+  ForEachTypedLine(sent, [&](const std::string& text, std::size_t) { typed.push_back(text); });
   return typed;
+}
+
+std::vector<std::string> KeyedMessageLines(std::string_view sent, const FuzzPlatform& platform) {
+  std::vector<std::string> keyed;
+  ForEachTypedLine(sent, [&](const std::string& text, std::size_t prompt_end) {
+    if (TypedFrom(text, platform.KeysReadAfter(prompt_end))) keyed.push_back(text);
+  });
+  return keyed;
 }
 
 void CheckWrite(const SessionRecord& session, std::string_view bytes) {
@@ -527,7 +559,9 @@ void CheckSession(const SessionRecord& session) {
   if (platform.Status() != 0 && echo.ends_with(platform.LastWrite())) {
     echo.remove_suffix(platform.LastWrite().size());
   }
-  for (std::string& line : TypedMessageLines(echo)) typed.insert(std::move(line));
+  // The echo is the door's own: a line it shows counts as typed only when
+  // the keys the caller typed after that prompt make it.
+  for (std::string& line : KeyedMessageLines(echo, platform)) typed.insert(std::move(line));
   // The caller's own mailbox was shown when the heading of the last
   // display reached the caller: the display at the start, or the last one
   // asked for with 7 or E at the menu (a display made once the session is

@@ -45,6 +45,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class FuzzPlatform;
 class MemoryFileSystem;
@@ -78,3 +79,8 @@ void CheckSession(const SessionRecord& session);
 // The lines the caller typed after each of the composer's prompts, as the
 // echo shows them (erasures applied).
 std::vector<std::string> TypedMessageLines(std::string_view sent);
+// Those of them that the keys the caller typed after their prompt make (the
+// echo is the door's: a line it shows was typed only when its characters
+// are, in order, among the keys read after the prompt). The mailboxes and
+// the league's queue take their lines from these.
+std::vector<std::string> KeyedMessageLines(std::string_view sent, const FuzzPlatform& platform);
