@@ -271,6 +271,7 @@ TEST(SeedWalks, ThePropertiesSeeWrongResults) {
     const char* what;
     std::function<void(MemoryFileSystem&)> change;
     const char* property;
+    const char* seed = "quit";
   };
   const Case cases[] = {
       {"a block from someone else",
@@ -307,13 +308,22 @@ TEST(SeedWalks, ThePropertiesSeeWrongResults) {
        [](MemoryFileSystem& fs) { fs.Put("query.dat", *fs.Find("query.dat") + "x"); }, "hygiene"},
       {"a file no session writes", [](MemoryFileSystem& fs) { fs.Put("stray.txt", ""); },
        "hygiene"},
+      // After a run-time error from one failed call, the file of that call
+      // must hold what it held before it.
+      {"half a block left by the full disk",
+       [&](MemoryFileSystem& fs) {
+         fs.Put("dlog2.dat", hyphens + "\r\nMessage from Jane Doe\r\n");
+       },
+       "faults", "full_disk_at_a_message"},
+      {"the caller's record changed by the failed write", record_byte(1, 200, 'x'), "faults",
+       "write_fails_at_the_save"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> broken;
     SetPropertyHandler(
         [&](std::string_view property, const std::string&) { broken.emplace_back(property); });
-    RunSession(BoardFiles(), Seed("quit"), kChainName, SessionTarget::kSession, c.change);
+    RunSession(BoardFiles(), Seed(c.seed), kChainName, SessionTarget::kSession, c.change);
     SetPropertyHandler(nullptr);
     EXPECT_NE(std::find(broken.begin(), broken.end(), c.property), broken.end());
   }
