@@ -133,7 +133,8 @@ Run RunTogether(int doors, int savers, int passes) {
     } else if (saving.count(pid) != 0) {
       if (!ExitedWell(status)) Fail("a saving door ended with status " + std::to_string(status));
       const int s = saver_of[pid];
-      if (Slurp("saver-" + std::to_string(s) + "/out.txt").find(transcript::Saving()) == std::string::npos)
+      if (Slurp("saver-" + std::to_string(s) + "/out.txt").find(transcript::Saving()) ==
+          std::string::npos)
         Fail("a saving session did not reach its save");
       run.longest_save = std::max(run.longest_save, now - saving[pid]);
       ++run.saving_sessions;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "doorkit/posix_file_system.h"
-#include "tests/support/transcript.h"
 #include "tests/support/child_process.h"
 #include "tests/support/member_files.h"
+#include "tests/support/transcript.h"
 
 using namespace transcript;
 

@@ -552,7 +552,7 @@ TEST(HangupTest, AtAFormQuestionWithNothingTypedKeepsTheField) {
       WriteMemberFile(folder, {jane});
       ScriptedPlatform caller;
       if (failing) caller.FailWritesAfter(prompt_at);  // the ">" of the height question
-      Type(caller, " 4555-0199\r140\r");  // phone and weight, then the height question
+      Type(caller, " 4555-0199\r140\r");               // phone and weight, then the height question
       Type(caller, c.typed);
       const std::string out = RunSession(caller);
       if (c.by_write && !failing) {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,8 +41,8 @@ std::string CheckedPackages(const std::string& commands) {
 const std::vector<std::string> kBuildPackages = {"build-essential", "cmake", "libcli11-dev",
                                                  "nlohmann-json3-dev"};
 const std::vector<std::string> kTestPackages = {
-    "libgtest-dev", "libgmock-dev", "libbenchmark-dev", "clang", "libclang-rt-14-dev",
-    "man-db",       "groff-base",   "binkd",           "clang-format"};
+    "libgtest-dev", "libgmock-dev", "libbenchmark-dev", "clang", "libclang-rt-14-dev", "man-db",
+    "groff-base",   "binkd",        "clang-format"};
 
 TEST(MakefileTest, DemoAndInstallNeedOnlyTheBuildsPackagesAndBuildOnlyThePrograms) {
   for (const char* target : {"demo", "install"}) {

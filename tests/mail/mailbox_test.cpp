@@ -18,11 +18,11 @@
 #include "doorkit/text_file_display.h"
 #include "mail/message_composer.h"
 #include "members/door_state.h"
-#include "tests/support/transcript.h"
 #include "tests/support/faulty_file_system.h"
-#include "tests/support/forwarding_file_system.h"
 #include "tests/support/forked_session.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/member_files.h"
+#include "tests/support/transcript.h"
 
 using transcript::Composer;
 using transcript::MailBlock;
@@ -280,7 +280,8 @@ TEST_F(MailboxTest, ShownBlockByBlockAsTheTextIsShown) {
 // the mailbox no longer begins with what this display showed.
 TEST_F(MailboxTest, AChangeBetweenTwoBlocksEndsTheDisplayAndRemovesNothing) {
   std::string first, later;
-  for (int i = 0; first.size() < 70000; ++i) first += MailBlock("Ann", {"old " + std::to_string(i)});
+  for (int i = 0; first.size() < 70000; ++i)
+    first += MailBlock("Ann", {"old " + std::to_string(i)});
   for (int i = 0; i < 5; ++i) later += MailBlock("Bob", {"new " + std::to_string(i)});
   folder_.Write("dlog3.dat", first + later);
   // Much mail arrived after the removal: the file is longer than what the

@@ -560,7 +560,8 @@ TEST(MemberFileTest, PassesOneAfterAnotherNeverStarveAWriter) {
         if (longest_save > 5.0) std::_Exit(6);  // far from the 10 s bound, on a busy machine too
       },
       60);
-  EXPECT_EQ(r.Status, 0) << "3: a torn record, 4: no passes, 5: a save starved, 6: one waited over 5 s";
+  EXPECT_EQ(r.Status, 0)
+      << "3: a torn record, 4: no passes, 5: a save starved, 6: one waited over 5 s";
 }
 
 PersonRecord Stored(const WorkFolder& folder, std::size_t n) {
