@@ -44,7 +44,7 @@ std::string CommandWord(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"pairnet: swaps members and messages with the other boards of a league"};
+  CLI::App app{"pairnet: swaps members and messages with the other boards of a league", "pairnet"};
   app.require_subcommand(1);
   app.fallthrough();  // -C also after the command
   app.set_version_flag("--version", std::string("pairnet ") + kPairloomVersion);

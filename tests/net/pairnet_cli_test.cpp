@@ -31,7 +31,7 @@ TEST(PairnetCliTest, EachOutcomeHasItsExitStatusAndReason) {
     int status;
     const char* said;
   } cases[] = {
-      {{"--help"}, 0, "export"},
+      {{"--help"}, 0, "Usage: pairnet [OPTIONS] SUBCOMMAND"},
       {{"--version"}, 0, "pairnet 1.50\n"},
       {{}, 2, "usage: pairnet"},
       {{"send"}, 2, "pairnet: send: no such command\nusage: pairnet"},
