@@ -511,11 +511,13 @@ TEST(MemberFileTest, PassesOneAfterAnotherNeverStarveAWriter) {
       platform,
       [] {
         std::atomic<int> writers_left = 2;
+        std::atomic<int> readers_started = 0;
         std::atomic<long> passes = 0, torn = 0;
         std::atomic<double> longest_save = 0;
         std::vector<std::thread> threads;
         for (int t = 0; t < 6; ++t) {
           threads.emplace_back([&] {
+            ++readers_started;
             while (writers_left > 0) {
               MemberFile file;
               file.Seek(1);
@@ -537,8 +539,16 @@ TEST(MemberFileTest, PassesOneAfterAnotherNeverStarveAWriter) {
         }
         for (int w = 0; w < 2; ++w) {
           threads.emplace_back([&, w] {
+            // The saves start once every reader runs, and go on until the
+            // readers have made passes beside them (on two cores the 25
+            // saves can otherwise be over before six passes are).
+            while (readers_started < 6) std::this_thread::yield();
+            const auto began = std::chrono::steady_clock::now();
+            const auto passes_wanted = [&] {
+              return passes < 6 && std::chrono::steady_clock::now() - began < std::chrono::seconds(30);
+            };
             MemberFile file;
-            for (int round = 0; round < 25; ++round) {
+            for (int round = 0; round < 25 || passes_wanted(); ++round) {
               PersonRecord record = MakeMember("M", 'F');
               SetAllAnswers(record, static_cast<std::uint8_t>(1 + (round + w) % 4));
               file.Seek(1 + (round * 97 + w * 13) % kMembers);
