@@ -545,7 +545,8 @@ TEST(MemberFileTest, PassesOneAfterAnotherNeverStarveAWriter) {
             while (readers_started < 6) std::this_thread::yield();
             const auto began = std::chrono::steady_clock::now();
             const auto passes_wanted = [&] {
-              return passes < 6 && std::chrono::steady_clock::now() - began < std::chrono::seconds(30);
+              return passes < 6 &&
+                     std::chrono::steady_clock::now() - began < std::chrono::seconds(30);
             };
             MemberFile file;
             for (int round = 0; round < 25 || passes_wanted(); ++round) {
