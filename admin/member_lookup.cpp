@@ -4,18 +4,10 @@
 #include <vector>
 
 #include "admin/admin_error.h"
+#include "doorkit/ascii_case.h"
 #include "doorkit/cp437.h"
 
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool AllDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -40,7 +32,8 @@ long FindMember(const MemberFileImage& image, const std::string& which) {
     // The name as stored, or as the shell types it: in UTF-8.
     const std::string utf8 = Cp437ToUtf8(name);
     if (name == which || utf8 == which) return n;
-    if (SameIgnoringCase(name, which) || SameIgnoringCase(utf8, which)) alike.push_back(n);
+    if (AsciiSameIgnoringCase(name, which) || AsciiSameIgnoringCase(utf8, which))
+      alike.push_back(n);
   }
   if (alike.size() == 1) return alike.front();
   if (alike.empty()) FailNotFound(kMemberFileName, "no member named \"" + which + "\"");

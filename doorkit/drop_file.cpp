@@ -16,20 +16,12 @@ constexpr std::size_t kMaxLine = static_cast<std::size_t>(-1);
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "COM" (any case), at least one digit, an optional ':' and nothing but
 // blanks after it ("COM1:" from most boards, "COM1" from others).
 bool IsPortLine(std::string_view line) {
-  if (line.size() < 4 || !SameLetters(line.substr(0, 3), "COM")) return false;
+  if (line.size() < 4 || !AsciiSameIgnoringCase(line.substr(0, 3), "COM")) return false;
   std::size_t i = 3;
   while (i < line.size() && IsDigit(line[i])) ++i;
   if (i == 3) return false;
@@ -323,12 +315,12 @@ void ReadLineFile(std::string_view bytes, DropFile& file) {
 }  // namespace
 
 DropFileFormat DropFileFormatOf(std::string_view base_name, std::string_view bytes) {
-  if (SameLetters(base_name, "DOOR32.SYS")) return DropFileFormat::kDoor32Sys;
-  if (SameLetters(base_name, "DOOR.SYS") && IsPortLine(FirstLine(bytes))) {
+  if (AsciiSameIgnoringCase(base_name, "DOOR32.SYS")) return DropFileFormat::kDoor32Sys;
+  if (AsciiSameIgnoringCase(base_name, "DOOR.SYS") && IsPortLine(FirstLine(bytes))) {
     return DropFileFormat::kDoorSys;
   }
-  if (base_name.size() == 12 && SameLetters(base_name.substr(0, 7), "DORINFO") &&
-      SameLetters(base_name.substr(8), ".DEF")) {
+  if (base_name.size() == 12 && AsciiSameIgnoringCase(base_name.substr(0, 7), "DORINFO") &&
+      AsciiSameIgnoringCase(base_name.substr(8), ".DEF")) {
     return DropFileFormat::kDorInfo;
   }
   return DropFileFormat::kChainTxt;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "doorkit/ascii_case.h"
 #include "doorkit/file_system.h"
 #include "doorkit/text_file_open.h"
 #include "doorkit/text_lines.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -75,13 +74,7 @@ bool ParseLines(std::string_view text, SettingsFile& out, std::string& error) {
 
 }  // namespace
 
-bool SameSettingName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
+bool SameSettingName(std::string_view a, std::string_view b) { return AsciiSameIgnoringCase(a, b); }
 
 const SettingsSection* SettingsFile::Section(std::string_view name) const {
   for (const SettingsSection& section : sections) {
