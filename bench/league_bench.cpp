@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "bench/median_reporter.h"
 #include "doorkit/ascii_case.h"
 #include "doorkit/door_session.h"
 #include "matching/match_list.h"
@@ -171,26 +172,6 @@ BENCHMARK(BM_LeaguePassCold)->Unit(benchmark::kMillisecond)->Repetitions(kRepeti
 BENCHMARK(BM_LocalPassWarm)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 BENCHMARK(BM_LeaguePassWarm)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 BENCHMARK(BM_LeagueAloneWarm)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-
-// The console report, remembering the median real time of each benchmark.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Median(const std::string& name) const {
-    const auto at = medians_.find(name);
-    return at == medians_.end() ? 0 : at->second;
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
 
 }  // namespace
 

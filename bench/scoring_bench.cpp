@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "bench/median_reporter.h"
 #include "doorkit/door_session.h"
 #include "doorkit/platform.h"
 #include "matching/match_list.h"
@@ -117,29 +118,13 @@ BENCHMARK(BM_LockedRecordBlocks)->Unit(benchmark::kMillisecond)->Repetitions(kRe
 BENCHMARK(BM_FreadRecords)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 BENCHMARK(BM_MemberFileRecordReads)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
-// The console report, remembering the median real time of each benchmark.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatio(const char* name, const char* base) const {
-    const auto a = medians_.find(name);
-    const auto b = medians_.find(base);
-    if (a == medians_.end() || b == medians_.end() || b->second <= 0) return;
-    std::printf("%-26s / %-26s = %.2f  (%.3f ms / %.3f ms, medians)\n", name, base,
-                a->second / b->second, a->second, b->second);
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
+// The median of `name` against the median of `base`, from one run.
+void PrintRatio(const MedianReporter& reporter, const char* name, const char* base) {
+  const double a = reporter.Median(name);
+  const double b = reporter.Median(base);
+  if (a <= 0 || b <= 0) return;
+  std::printf("%-26s / %-26s = %.2f  (%.3f ms / %.3f ms, medians)\n", name, base, a / b, a, b);
+}
 
 }  // namespace
 
@@ -153,11 +138,11 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  reporter.PrintRatio("BM_ScoringPass", "BM_PlainRead64KiB");
-  reporter.PrintRatio("BM_ScoringPass", "BM_LockedRecordBlocks");
-  reporter.PrintRatio("BM_LockedRecordBlocks", "BM_PlainRead64KiB");
-  reporter.PrintRatio("BM_ScoringPass", "BM_FreadRecords");
-  reporter.PrintRatio("BM_MemberFileRecordReads", "BM_PlainRead64KiB");
+  PrintRatio(reporter, "BM_ScoringPass", "BM_PlainRead64KiB");
+  PrintRatio(reporter, "BM_ScoringPass", "BM_LockedRecordBlocks");
+  PrintRatio(reporter, "BM_LockedRecordBlocks", "BM_PlainRead64KiB");
+  PrintRatio(reporter, "BM_ScoringPass", "BM_FreadRecords");
+  PrintRatio(reporter, "BM_MemberFileRecordReads", "BM_PlainRead64KiB");
   benchmark::Shutdown();
   return 0;
 }
