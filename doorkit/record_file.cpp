@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "doorkit/checked_file.h"
@@ -11,24 +13,38 @@
 
 namespace {
 
-// The block memory of the last record file closed, kept for the next open:
-// every open reads into the same pages, so the door's memory stays that of
-// one block however many accesses it makes (freed memory would be carved
-// up by other allocations, and the next block would touch new pages). One
-// per thread: opens in several threads at once (tests do that) would
-// otherwise hand one block to two files.
-thread_local std::unique_ptr<unsigned char[]> spare_block;
+constexpr std::align_val_t kPageAlignment{RecordFile::kPageBytes};
+constexpr std::size_t kBlockMemoryBytes = RecordFile::kPageBytes + RecordFile::kBlockBytes;
 
 }  // namespace
+
+thread_local RecordFile::BlockMemory RecordFile::spare_block_;
+
+void RecordFile::BlockFree::operator()(unsigned char* block) const {
+  ::operator delete[](block, kPageAlignment);
+}
+
+RecordFile::BlockMemory RecordFile::NewBlock() {
+  if (spare_block_) return std::move(spare_block_);
+  return BlockMemory(
+      static_cast<unsigned char*>(::operator new[](kBlockMemoryBytes, kPageAlignment)));
+}
 
 RecordFile::RecordFile(const std::string& path, std::size_t record_size, Access access)
     : fd_(CheckedOpen(path, access == Access::kReadOnly ? O_RDONLY : O_RDWR)),
       record_size_(record_size),
-      block_(spare_block ? std::move(spare_block)
-                         : std::unique_ptr<unsigned char[]>(new unsigned char[kBlockBytes])) {}
+      block_(NewBlock()) {
+  // The block holds at least one record; in a pass, the part of a record
+  // carried over from the block before fits in the page before the block.
+  static_assert(kBlockBytes % kPageBytes == 0);
+  if (record_size_ == 0 || record_size_ > kPageBytes) {
+    Close();
+    RunError(kDiskReadError);
+  }
+}
 
 RecordFile::~RecordFile() noexcept(false) {
-  if (!spare_block) spare_block = std::move(block_);
+  if (!spare_block_) spare_block_ = std::move(block_);
   if (fd_ >= 0) Close();
 }
 
@@ -71,19 +87,56 @@ void RecordFile::FillBlock() {
   // Reading at or past the last whole record is a read past the end.
   const long available = count_ - position_;
   if (available <= 0) RunError(kDiskReadError);
-  const long n = !run_ && !in_pass_ ? 1 : available < BlockRecords() ? available : BlockRecords();
+  if (in_pass_) {
+    run_ = true;
+    const std::size_t records = FillPassBlock();
+    block_first_ = position_;
+    block_records_ = static_cast<long>(records);
+    return;
+  }
+  const long n = !run_ ? 1 : available < BlockRecords() ? available : BlockRecords();
   run_ = true;
   const std::size_t bytes = static_cast<std::size_t>(n) * record_size_;
   const off_t offset = Offset(position_);
-  if (in_pass_) {
-    CheckedReadExactAt(fd_, block_.get(), bytes, offset);  // a short read: the file shrank
-  } else {
+  {
     // Whole records only: no writer is half-way through any of them.
     FileLock lock(fd_, LockKind::kShared, offset, static_cast<off_t>(bytes));
-    CheckedReadExactAt(fd_, block_.get(), bytes, offset);
+    CheckedReadExactAt(fd_, block_.get() + kPageBytes, bytes, offset);
   }
+  records_ = block_.get() + kPageBytes;
+  read_end_ = -1;
   block_first_ = position_;
   block_records_ = n;
+}
+
+std::size_t RecordFile::FillPassBlock() {
+  unsigned char* const page = block_.get() + kPageBytes;
+  const off_t record = Offset(position_);
+  const off_t end = Offset(count_);  // the end of the last whole record
+  // Bytes of the position's record that the last block read already holds:
+  // when the pass goes on from that block, its record is completed by the
+  // next block of the file.
+  const bool goes_on = block_records_ > 0 && position_ == block_first_ + block_records_ &&
+                       read_end_ >= record && read_end_ - record < static_cast<off_t>(record_size_);
+  off_t from;
+  unsigned char* first;
+  if (goes_on) {
+    const auto carried = static_cast<std::size_t>(read_end_ - record);
+    first = page - carried;
+    std::memmove(first, records_ + static_cast<std::size_t>(block_records_) * record_size_,
+                 carried);
+    from = read_end_;
+  } else {
+    from = record - record % static_cast<off_t>(kPageBytes);
+    first = page + (record - from);
+  }
+  const off_t left = end - from;
+  const std::size_t bytes =
+      left < static_cast<off_t>(kBlockBytes) ? static_cast<std::size_t>(left) : kBlockBytes;
+  CheckedReadExactAt(fd_, page, bytes, from);  // a short read: the file shrank
+  read_end_ = from + static_cast<off_t>(bytes);
+  records_ = first;
+  return static_cast<std::size_t>(read_end_ - record) / record_size_;
 }
 
 bool RecordFile::WriteRecord(const void* record, Decide decide, const void* context) {

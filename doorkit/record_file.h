@@ -29,11 +29,19 @@ inline constexpr off_t kWriterGate = static_cast<off_t>(1) << 46;
 
 class RecordFile {
  public:
-  static constexpr std::size_t kBlockBytes = 65536;
+  // A pass reads the file in blocks of kBlockBytes that begin on a page of
+  // the file (kPageBytes) and land on a page of memory, as a plain
+  // sequential read does: the kernel's copy runs fastest so. A record that
+  // a block ends in the middle of is completed by the next block, its first
+  // part copied to just before that block's page (room for it: a page
+  // before the block). Reads outside a pass take whole records.
+  static constexpr std::size_t kBlockBytes = 131072;
+  static constexpr std::size_t kPageBytes = 4096;
 
   enum class Access { kReadWrite, kReadOnly };
   // Opens the existing file for reading and writing, or, for a file this
-  // program only reads, for reading (then nothing may be written).
+  // program only reads, for reading (then nothing may be written). A record
+  // is at most kPageBytes long.
   RecordFile(const std::string& path, std::size_t record_size, Access access = Access::kReadWrite);
   // Closes a file still open (a failing close ends the program from here,
   // as FileLock's destructor may).
@@ -53,8 +61,8 @@ class RecordFile {
   // write or close: a caller copies out only what it keeps.
   //
   // Outside a pass, the first read after opening or positioning takes just
-  // that record; reads that go on from there take whole records in blocks
-  // of 64 KiB at most. Inside a pass every read takes a whole block. The
+  // that record; reads that go on from there take whole records, a block's
+  // worth at most. Inside a pass every read takes a whole block. The
   // record count is taken once per open and taken again only when the
   // position reaches it, so a file that grew meanwhile is still read to
   // its end; a read at or past the last whole record ends the program with
@@ -62,7 +70,7 @@ class RecordFile {
   const unsigned char* Next() {
     if (!InBlock()) FillBlock();
     const long index = position_++ - block_first_;
-    return block_.get() + static_cast<std::size_t>(index) * record_size_;
+    return records_ + static_cast<std::size_t>(index) * record_size_;
   }
   // True when Next is served from the block, without reading the file.
   bool InBlock() const {
@@ -101,6 +109,10 @@ class RecordFile {
   // Reads the block that starts at the position: the one place where the
   // file is read.
   void FillBlock();
+  // FillBlock in a pass: the next page-aligned block of the file, or the
+  // one holding the position's record when the pass does not go on from
+  // the last block read.
+  std::size_t FillPassBlock();
   long BlockRecords() const { return static_cast<long>(kBlockBytes / record_size_); }
   off_t Offset(long record_no) const {
     return static_cast<off_t>(record_no) * static_cast<off_t>(record_size_);
@@ -114,9 +126,23 @@ class RecordFile {
   long block_records_ = 0;  // whole records in the block; 0 for none
   bool run_ = false;        // reads go on from the last block: read ahead
   bool in_pass_ = false;
-  // Records as they lie in the file; left uninitialised, only what was read
-  // is looked at. On the heap, where each open reuses the memory of the one
-  // before (on the stack, every caller's depth would touch memory of its
-  // own).
-  std::unique_ptr<unsigned char[]> block_;
+  off_t read_end_ = -1;  // in a pass: the file offset the last block read ended at
+  struct BlockFree {
+    void operator()(unsigned char* block) const;
+  };
+  using BlockMemory = std::unique_ptr<unsigned char[], BlockFree>;
+  static BlockMemory NewBlock();
+  // The block memory of the last record file closed, kept for the next
+  // open: every open reads into the same pages, so the door's memory stays
+  // that of one block however many accesses it makes (freed memory would be
+  // carved up by other allocations, and the next block would touch new
+  // pages). One per thread: opens in several threads at once (tests do
+  // that) would otherwise hand one block to two files.
+  static thread_local BlockMemory spare_block_;
+  // A page, then the block, page-aligned; the records as they lie in the
+  // file, left uninitialised (only what was read is looked at). On the
+  // heap, where each open reuses the memory of the one before (on the
+  // stack, every caller's depth would touch memory of its own).
+  BlockMemory block_;
+  const unsigned char* records_ = nullptr;  // the first record of the block, in block_
 };

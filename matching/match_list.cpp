@@ -62,14 +62,15 @@ bool ReachesList(const MatchTable& table, std::int32_t total) {
 // record read, as there. A member whose board has left the league (no
 // longer in [boards]) is passed over.
 void ScoreLeagueMembers(char gender, MatchTable& table) {
+  const AnswerDistance distance(CallerRecord);
   RemoteMemberFile file;
   file.BeginPass();
   const long count = file.RecordCount();
   for (long i = 0; i < count; ++i) {
     const RemoteMemberRecord& member = file.Next();
-    if (AsciiUpper(member.Person.Gender) == gender) {
-      const std::int32_t total = DifferenceTotal(CallerRecord, member.Person);
-      if (ReachesList(table, total) && League->BoardAt(BoardAddressOf(member)) != nullptr) {
+    const std::int32_t total = distance.To(member.Person);
+    if ((AsciiUpper(member.Person.Gender) == gender) & ReachesList(table, total)) {
+      if (League->BoardAt(BoardAddressOf(member)) != nullptr) {
         MatchEntry& slot = table[kTableSlots];
         slot.Total = total;
         slot.RecordNo = RemoteNoOf(member);
@@ -105,19 +106,24 @@ void ScoreMembers(char gender, MatchTable& table) {
   // Each record is looked at where it lies in the member file's block;
   // ViewRecord ends holding the last one, as if each had been read into it
   // in turn.
+  //
+  // Every record's total is worked out, and whether it is a candidate
+  // (the gender asked for, not the caller) and reaches the list is one
+  // test: genders alternate at random through the file, and a branch on
+  // each would be mispredicted half the time.
+  const AnswerDistance distance(CallerRecord);
   const PersonRecord* record = nullptr;
   for (long r = 1; r <= last; ++r) {
     record = &file.Next();
-    if (AsciiUpper(record->Gender) == gender && r != CallerRecordNo) {
-      const std::int32_t total = DifferenceTotal(CallerRecord, *record);
-      if (ReachesList(table, total)) {
-        MatchEntry& slot = table[kTableSlots];
-        slot.Total = total;
-        slot.RecordNo = static_cast<std::int32_t>(r);
-        slot.MemberName.Assign(record->Name.View());
-        slot.RemoteIndex = 0;
-        SortTable(table);
-      }
+    const std::int32_t total = distance.To(*record);
+    if ((AsciiUpper(record->Gender) == gender) & (r != CallerRecordNo) &
+        ReachesList(table, total)) {
+      MatchEntry& slot = table[kTableSlots];
+      slot.Total = total;
+      slot.RecordNo = static_cast<std::int32_t>(r);
+      slot.MemberName.Assign(record->Name.View());
+      slot.RemoteIndex = 0;
+      SortTable(table);
     }
   }
   if (record != nullptr) ViewRecord = *record;

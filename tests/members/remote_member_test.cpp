@@ -77,8 +77,10 @@ TEST_F(RemoteMemberFileTest, APassReadsEveryWholeRecordInOrder) {
   for (int i = 0; i < 400; ++i) {
     ASSERT_EQ(RecordBytes(file.Next()), RecordBytes(members[static_cast<std::size_t>(i)])) << i;
   }
-  // The first record alone, then 187 to a block: 1 + 187 + 187 + 25.
-  EXPECT_EQ(fs.Calls(FileCall::kRead) - reads_before, 4);
+  // The first record alone, then the rest in blocks of as many whole
+  // records as a block holds.
+  const long per_block = static_cast<long>(RecordFile::kBlockBytes / sizeof(RemoteMemberRecord));
+  EXPECT_EQ(fs.Calls(FileCall::kRead) - reads_before, 1 + (399 + per_block - 1) / per_block);
 }
 
 // An import that replaced the file since the pass moved members around:
