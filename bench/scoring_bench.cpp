@@ -41,8 +41,10 @@ void BM_ScoringPass(benchmark::State& state) {
   InstallPlatform(nullptr);
 }
 
-void BM_PlainRead64KiB(benchmark::State& state) {
-  static char block[64 * 1024];
+// A plain sequential read as cat does it: 128 KiB at a time into memory
+// that begins on a page.
+void BM_PlainRead128KiB(benchmark::State& state) {
+  alignas(4096) static char block[128 * 1024];
   for (auto _ : state) {
     const int fd = ::open(kMemberFileName, O_RDONLY);
     std::size_t total = 0;
@@ -55,8 +57,9 @@ void BM_PlainRead64KiB(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * MemberFileSize());
 }
 
-// The member file's way of reading: record-aligned 64 KiB blocks, each
-// read under a shared lock on its records (two fcntl calls per block).
+// The member file's earlier way of reading, for comparison: record-aligned
+// 64 KiB blocks, each read under a shared lock on its records (two fcntl
+// calls per block).
 void BM_LockedRecordBlocks(benchmark::State& state) {
   constexpr std::size_t kBlock = (65536 / kPersonRecordSize) * kPersonRecordSize;
   static char block[kBlock];
@@ -113,7 +116,7 @@ void BM_MemberFileRecordReads(benchmark::State& state) {
 
 constexpr int kRepetitions = 10;
 BENCHMARK(BM_ScoringPass)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-BENCHMARK(BM_PlainRead64KiB)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_PlainRead128KiB)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 BENCHMARK(BM_LockedRecordBlocks)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 BENCHMARK(BM_FreadRecords)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 BENCHMARK(BM_MemberFileRecordReads)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
@@ -138,11 +141,11 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  PrintRatio(reporter, "BM_ScoringPass", "BM_PlainRead64KiB");
+  PrintRatio(reporter, "BM_ScoringPass", "BM_PlainRead128KiB");
   PrintRatio(reporter, "BM_ScoringPass", "BM_LockedRecordBlocks");
-  PrintRatio(reporter, "BM_LockedRecordBlocks", "BM_PlainRead64KiB");
+  PrintRatio(reporter, "BM_LockedRecordBlocks", "BM_PlainRead128KiB");
   PrintRatio(reporter, "BM_ScoringPass", "BM_FreadRecords");
-  PrintRatio(reporter, "BM_MemberFileRecordReads", "BM_PlainRead64KiB");
+  PrintRatio(reporter, "BM_MemberFileRecordReads", "BM_PlainRead128KiB");
   benchmark::Shutdown();
   return 0;
 }

@@ -139,7 +139,7 @@ std::vector<PersonRecord> Numbered(int n) {
 
 TEST(MemberFileTest, RecordsLookedAtInPlaceAcrossReadBlocks) {
   WorkFolder folder;
-  const std::vector<PersonRecord> members = Numbered(700);  // several 64 KiB blocks
+  const std::vector<PersonRecord> members = Numbered(1300);  // several read blocks
   WriteMemberFile(folder, members);
   MemberFile file;
   file.Seek(1);
