@@ -69,6 +69,7 @@ void RecordFile::BeginPass() {
   CheckedLock(fd_, LockKind::kShared, 0, 0);
   in_pass_ = true;
   CheckedUnlockPart(fd_, kWriterGate, 1);
+  released_ = 0;
   // The blocks read before the pass were read under locks of their own
   // and may be older than what the pass would see.
   block_records_ = 0;
@@ -133,10 +134,26 @@ std::size_t RecordFile::FillPassBlock() {
   const off_t left = end - from;
   const std::size_t bytes =
       left < static_cast<off_t>(kBlockBytes) ? static_cast<std::size_t>(left) : kBlockBytes;
-  CheckedReadExactAt(fd_, page, bytes, from);  // a short read: the file shrank
+  if (from < released_) {
+    // Back before what the pass let go of: that part under a lock of its
+    // own, as a read outside a pass.
+    FileLock lock(fd_, LockKind::kShared, from, released_ - from);
+    CheckedReadExactAt(fd_, page, bytes, from);
+  } else {
+    CheckedReadExactAt(fd_, page, bytes, from);  // a short read: the file shrank
+  }
   read_end_ = from + static_cast<off_t>(bytes);
   records_ = first;
-  return static_cast<std::size_t>(read_end_ - record) / record_size_;
+  const std::size_t records = static_cast<std::size_t>(read_end_ - record) / record_size_;
+  // The records read whole are in memory now: every kPassReleaseBytes the
+  // pass lets go of the file before the first record it does not hold
+  // whole, so that a writer of a record there waits no longer for it.
+  const off_t held_from = record + static_cast<off_t>(records * record_size_);
+  if (held_from - released_ >= static_cast<off_t>(kPassReleaseBytes)) {
+    CheckedUnlockPart(fd_, 0, held_from);
+    released_ = held_from;
+  }
+  return records;
 }
 
 bool RecordFile::WriteRecord(const void* record, Decide decide, const void* context) {

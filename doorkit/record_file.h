@@ -6,16 +6,21 @@
 //
 // Locks (doorkit/file_lock.h), all on the open file:
 // - a pass (BeginPass .. EndPass) holds one shared lock on the whole file
-//   from its start to its end; the reads inside it take none of their own;
+//   from its start; each time it has read another kPassReleaseBytes it
+//   lets go of the front of the file up to the first record it has not
+//   read whole (those before are in memory), and of the rest at its end.
+//   The reads inside it take no lock of their own, but for a read back
+//   before what the pass let go of;
 // - a read outside a pass takes a shared lock on the records it reads;
 // - a write or an append takes the writers' gate, then an exclusive lock on
 //   its records.
 // The gate is one byte far beyond any record (kWriterGate): a pass asks for
 // it together with the whole file and lets go of it at once, a writer holds
 // it from before it waits for its records until it is done. So a writer
-// waits for the passes running when it came (milliseconds) but no pass
-// begins after it: however many passes follow each other, the writer is
-// never starved, and a pass waits at most for one write.
+// waits for the passes running when it came to read past its records
+// (milliseconds) but no pass begins after it: however many passes follow
+// each other, the writer is never starved, and a pass waits at most for
+// one write.
 #pragma once
 
 #include <sys/types.h>
@@ -37,6 +42,9 @@ class RecordFile {
   // before the block). Reads outside a pass take whole records.
   static constexpr std::size_t kBlockBytes = 131072;
   static constexpr std::size_t kPageBytes = 4096;
+  // How far a pass reads before it lets go of the front of the file that
+  // it has read.
+  static constexpr std::size_t kPassReleaseBytes = 1 << 20;
 
   enum class Access { kReadWrite, kReadOnly };
   // Opens the existing file for reading and writing, or, for a file this
@@ -78,7 +86,8 @@ class RecordFile {
   }
 
   // A pass over the file: one shared lock on all of it, taken here (after
-  // a writer already waiting at the gate) and let go by EndPass or Close.
+  // a writer already waiting at the gate), given back from the front as the
+  // pass reads on, and let go of by EndPass or Close.
   // Nothing may wait for the caller while it is held (the door kit holds
   // the caller's output back meanwhile); no write may be made in a pass.
   void BeginPass();
@@ -127,6 +136,7 @@ class RecordFile {
   bool run_ = false;        // reads go on from the last block: read ahead
   bool in_pass_ = false;
   off_t read_end_ = -1;  // in a pass: the file offset the last block read ended at
+  off_t released_ = 0;   // in a pass: the front of the file let go of, [0, released_)
   struct BlockFree {
     void operator()(unsigned char* block) const;
   };

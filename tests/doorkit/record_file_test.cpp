@@ -1,6 +1,8 @@
 #include "doorkit/record_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -24,6 +26,20 @@ class ReadLog final : public ForwardingFileSystem {
   ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset) override {
     reads.push_back({offset, count, reinterpret_cast<std::uintptr_t>(buffer)});
     return ForwardingFileSystem::ReadAt(fd, buffer, count, offset);
+  }
+};
+
+// Every lock asked for.
+class LockLog final : public ForwardingFileSystem {
+ public:
+  struct Asked {
+    LockKind kind;
+    off_t start, length;
+  };
+  std::vector<Asked> locks;
+  int Lock(int fd, LockKind kind, off_t start, off_t length, double timeout) override {
+    locks.push_back({kind, start, length});
+    return ForwardingFileSystem::Lock(fd, kind, start, length, timeout);
   }
 };
 
@@ -116,6 +132,60 @@ TEST(RecordFileTest, PositioningInAndAfterAPass) {
   ASSERT_EQ(log.reads.size(), in_pass + 1);
   EXPECT_EQ(log.reads.back().offset, 999 * 321);
   EXPECT_EQ(log.reads.back().count, 321u);
+}
+
+// Whether another open of `path` could have an exclusive lock on the
+// record at `offset` now (it is taken and given back at once).
+bool WriterCouldLock(const std::string& path, off_t offset, off_t length) {
+  const int fd = ::open(path.c_str(), O_RDWR);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = length;
+  const bool got = ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  ::close(fd);
+  return got;
+}
+
+// A pass lets go of the front of the file it has read, a megabyte at a
+// time, so that a writer there need not wait for the end of the pass; what
+// it has not read whole stays locked until its end. A jump back before what
+// it let go of reads under a lock of its own.
+TEST(RecordFileTest, APassLetsGoOfWhatItHasReadAsItGoesOn) {
+  WorkFolder folder;
+  constexpr long kRecords = 10000;  // 3.2 MB
+  const std::string bytes = Records(321, kRecords, 0);
+  folder.Write("records.dat", bytes);
+  RecordFile file("records.dat", 321);
+  file.BeginPass();
+  file.RecordCount();
+  const off_t last = (kRecords - 1) * 321;
+  file.Next();
+  EXPECT_FALSE(WriterCouldLock("records.dat", 0, 321)) << "the pass has just begun";
+  EXPECT_FALSE(WriterCouldLock("records.dat", last, 321));
+  const long past_a_megabyte = (static_cast<long>(RecordFile::kPassReleaseBytes) +
+                                static_cast<long>(RecordFile::kBlockBytes)) /
+                                   321 +
+                               1;
+  for (long r = 1; r < past_a_megabyte; ++r) file.Next();
+  EXPECT_TRUE(WriterCouldLock("records.dat", 0, 321)) << "read and let go of";
+  EXPECT_TRUE(WriterCouldLock("records.dat", 321 * 1000, 321));
+  EXPECT_FALSE(WriterCouldLock("records.dat", last, 321)) << "not read yet";
+  EXPECT_FALSE(WriterCouldLock("records.dat", past_a_megabyte * 321, 321));
+
+  LockLog log;
+  file.Seek(2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.Next()), 321), RecordAt(bytes, 321, 2));
+  ASSERT_EQ(log.locks.size(), 1u);
+  EXPECT_EQ(log.locks[0].kind, LockKind::kShared);
+  EXPECT_EQ(log.locks[0].start, 0);
+  EXPECT_GE(log.locks[0].length, static_cast<off_t>(RecordFile::kPassReleaseBytes));
+  EXPECT_EQ(log.locks[0].length % 321, 0);
+  EXPECT_FALSE(WriterCouldLock("records.dat", last, 321)) << "the pass goes on";
+  file.EndPass();
+  EXPECT_TRUE(WriterCouldLock("records.dat", last, 321));
+  EXPECT_TRUE(WriterCouldLock("records.dat", 0, 0));
 }
 
 }  // namespace
