@@ -57,6 +57,11 @@ bool ReachesList(const MatchTable& table, std::int32_t total) {
   return total < table[kListedSlots].Total;
 }
 
+// All of the conditions, each already worked out, tested without a branch
+// between them (a branch per condition would be mispredicted where the
+// conditions follow no pattern, as the genders of the members do).
+bool AllOf(bool a, bool b, bool c = true) { return (int{a} & int{b} & int{c}) != 0; }
+
 // The members of the other boards of the league, scored on from the table
 // the local pass left, in a pass of their own over league.dat; one dot per
 // record read, as there. A member whose board has left the league (no
@@ -69,7 +74,7 @@ void ScoreLeagueMembers(char gender, MatchTable& table) {
   for (long i = 0; i < count; ++i) {
     const RemoteMemberRecord& member = file.Next();
     const std::int32_t total = distance.To(member.Person);
-    if ((AsciiUpper(member.Person.Gender) == gender) & ReachesList(table, total)) {
+    if (AllOf(AsciiUpper(member.Person.Gender) == gender, ReachesList(table, total))) {
       if (League->BoardAt(BoardAddressOf(member)) != nullptr) {
         MatchEntry& slot = table[kTableSlots];
         slot.Total = total;
@@ -106,18 +111,15 @@ void ScoreMembers(char gender, MatchTable& table) {
   // Each record is looked at where it lies in the member file's block;
   // ViewRecord ends holding the last one, as if each had been read into it
   // in turn.
-  //
-  // Every record's total is worked out, and whether it is a candidate
-  // (the gender asked for, not the caller) and reaches the list is one
-  // test: genders alternate at random through the file, and a branch on
-  // each would be mispredicted half the time.
+  // Every record's total is worked out, and whether it is a candidate (the
+  // gender asked for, not the caller) and reaches the list is one test.
   const AnswerDistance distance(CallerRecord);
   const PersonRecord* record = nullptr;
   for (long r = 1; r <= last; ++r) {
     record = &file.Next();
     const std::int32_t total = distance.To(*record);
-    if ((AsciiUpper(record->Gender) == gender) & (r != CallerRecordNo) &
-        ReachesList(table, total)) {
+    if (AllOf(AsciiUpper(record->Gender) == gender, r != CallerRecordNo,
+              ReachesList(table, total))) {
       MatchEntry& slot = table[kTableSlots];
       slot.Total = total;
       slot.RecordNo = static_cast<std::int32_t>(r);
