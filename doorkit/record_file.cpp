@@ -88,15 +88,15 @@ void RecordFile::FillBlock() {
   // Reading at or past the last whole record is a read past the end.
   const long available = count_ - position_;
   if (available <= 0) RunError(kDiskReadError);
+  const bool first_read = !run_;
+  run_ = true;
   if (in_pass_) {
-    run_ = true;
     const std::size_t records = FillPassBlock();
     block_first_ = position_;
     block_records_ = static_cast<long>(records);
     return;
   }
-  const long n = !run_ ? 1 : available < BlockRecords() ? available : BlockRecords();
-  run_ = true;
+  const long n = first_read ? 1 : available < BlockRecords() ? available : BlockRecords();
   const std::size_t bytes = static_cast<std::size_t>(n) * record_size_;
   const off_t offset = Offset(position_);
   {
